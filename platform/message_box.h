@@ -1,0 +1,11 @@
+// A modal error box with one OK button; without a display the text goes to stderr.
+#pragma once
+
+#include <functional>
+#include <string>
+
+void show_error_box(const std::string& caption, const std::string& text);
+
+// Tests and the capture mode replace the box (an empty function restores it).
+using ErrorBoxHook = std::function<void(const std::string& caption, const std::string& text)>;
+void set_error_box_hook(ErrorBoxHook hook);

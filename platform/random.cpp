@@ -1,0 +1,24 @@
+#include "random.h"
+
+#include <chrono>
+
+std::uint32_t RandSeed = 0;
+
+std::int32_t Random(std::int32_t n) {
+    RandSeed = RandSeed * 134775813u + 1u;
+    if (n <= 0) return 0;
+    return static_cast<std::int32_t>((static_cast<std::uint64_t>(RandSeed) * static_cast<std::uint32_t>(n)) >> 32);
+}
+
+double Random() {
+    RandSeed = RandSeed * 134775813u + 1u;
+    return RandSeed / 4294967296.0;
+}
+
+void seed_random(std::uint32_t seed) { RandSeed = seed; }
+
+std::uint32_t time_of_day_seed() {
+    using namespace std::chrono;
+    auto now = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    return static_cast<std::uint32_t>(now % 86400000LL);
+}
