@@ -7,6 +7,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "surface.h"
 
@@ -58,4 +59,28 @@ std::unique_ptr<TDXDraw> make_sdl_display(const SdlDisplayOptions& options);
 
 // The consumer sees each flipped frame; it may keep nothing beyond the call.
 using FrameConsumer = std::function<void(const Picture& frame)>;
-std::unique_ptr<TDXDraw> make_offscreen_display(FrameConsumer consumer = {});
+
+// No window: a memory back surface whose flip hands the frame to a consumer.
+class OffscreenDisplay : public TDXDraw {
+public:
+    explicit OffscreenDisplay(FrameConsumer consumer = {}) : consumer_(std::move(consumer)) {}
+    void Initialize() override;
+    void Finalize() override { initialized_ = false; }
+    bool Initialized() const override { return initialized_; }
+    bool CanDraw() override { return initialized_ && can_draw_; }
+    void Flip() override;
+    bool PollEvent(DisplayEvent& event) override;
+    void WaitEvent() override {}
+    void ShowCursor(bool show) override { (show ? cursor_shown : cursor_hidden) += 1; }
+
+    // Test controls
+    void set_can_draw(bool ok) { can_draw_ = ok; }
+    void push_event(const DisplayEvent& event);  // delivered by the next PollEvent calls
+    int flips = 0, cursor_shown = 0, cursor_hidden = 0;
+
+private:
+    FrameConsumer consumer_;
+    bool initialized_ = false, can_draw_ = true;
+    std::vector<DisplayEvent> pending_;
+};
+std::unique_ptr<OffscreenDisplay> make_offscreen_display(FrameConsumer consumer = {});

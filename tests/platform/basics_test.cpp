@@ -1,0 +1,92 @@
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "basics.h"
+#include "random.h"
+#include "timer.h"
+
+struct RoundCase {
+    long double x;
+    std::int32_t expected;
+};
+
+class RoundTies : public ::testing::TestWithParam<RoundCase> {};
+
+TEST_P(RoundTies, GoesToNearestEven) { EXPECT_EQ(Round(GetParam().x), GetParam().expected); }
+
+INSTANTIATE_TEST_SUITE_P(Basics, RoundTies,
+                         ::testing::Values(RoundCase{0.5L, 0}, RoundCase{1.5L, 2}, RoundCase{2.5L, 2},
+                                           RoundCase{10.5L, 10}, RoundCase{11.5L, 12}, RoundCase{-0.5L, 0},
+                                           RoundCase{-1.5L, -2}, RoundCase{-2.5L, -2}, RoundCase{2.4999L, 2},
+                                           RoundCase{-7.6L, -8}, RoundCase{2147483647.0L, 2147483647}));
+
+TEST(Round, NanAndOutOfRangeGiveTheIndefiniteInteger) {
+    constexpr auto kMin = std::numeric_limits<std::int32_t>::min();
+    EXPECT_EQ(Round(std::numeric_limits<long double>::quiet_NaN()), kMin);
+    EXPECT_EQ(Round(std::numeric_limits<long double>::infinity()), kMin);
+    EXPECT_EQ(Round(3e10L), kMin);
+    EXPECT_EQ(Round(-3e10L), kMin);
+}
+
+TEST(Colour, PacksRedInTheLowByte) {
+    EXPECT_EQ(RGB(0x12, 0x34, 0x56), 0x563412u);
+    EXPECT_EQ(R(0x563412u), 0x12u);
+    EXPECT_EQ(G(0x563412u), 0x34u);
+    EXPECT_EQ(B(0x563412u), 0x56u);
+}
+
+TEST(DivRem, TruncateTowardZero) {
+    EXPECT_EQ(Div(-7, 3), -2);
+    EXPECT_EQ(Rem(-7, 3), -1);
+    EXPECT_EQ(Rem(7, -3), 1);
+}
+
+// Values worked out by hand from seed := seed * 134775813 + 1 and the high half of seed * n.
+TEST(Random, FollowsTheLinearCongruentialSequence) {
+    seed_random(12345);
+    EXPECT_EQ(Random(6), 2);
+    EXPECT_EQ(Random(100), 28);
+    EXPECT_EQ(Random(196), 15);
+    EXPECT_EQ(Random(2000), 1107);
+    EXPECT_EQ(Random(1), 0);
+    EXPECT_EQ(RandSeed, 2721613530u);
+    EXPECT_DOUBLE_EQ(Random(), 1467157059.0 / 4294967296.0);
+}
+
+TEST(Random, StaysInRangeAndNeverReachesN) {
+    seed_random(0xFFFFFFFFu);
+    for (int i = 0; i < 10000; ++i) {
+        auto v = Random(3);
+        ASSERT_GE(v, 0);
+        ASSERT_LT(v, 3);
+        double r = Random();
+        ASSERT_GE(r, 0.0);
+        ASSERT_LT(r, 1.0);
+    }
+}
+
+TEST(Random, TimeOfDaySeedIsWithinOneDay) { EXPECT_LT(time_of_day_seed(), 86400000u); }
+
+TEST(FrameTimer, RateIsZeroUntilASecondHasPassed) {
+    TDXTimer timer;
+    timer.reset(1000);
+    for (std::uint32_t t = 1000; t < 1990; t += 10) timer.count_event(t);
+    EXPECT_EQ(timer.FrameRate(), 0);
+}
+
+TEST(FrameTimer, RateIsEventsPerElapsedSecondRounded) {
+    TDXTimer timer;
+    timer.reset(0);
+    for (std::uint32_t t = 16; t <= 1008; t += 16) timer.count_event(t);  // 63 events over 1008 ms
+    EXPECT_EQ(timer.FrameRate(), 63);  // 62.5 -> 62 would be a wrong rounding of 63 * 1000 / 1008
+}
+
+TEST(FrameTimer, SurvivesTheTickWrap) {
+    TDXTimer timer;
+    timer.reset(0xFFFFFF00u);
+    std::uint32_t t = 0xFFFFFF00u;
+    for (int i = 0; i < 100; ++i) timer.count_event(t += 10);
+    EXPECT_EQ(timer.FrameRate(), 100);
+}

@@ -1,0 +1,80 @@
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "string_list.h"
+
+namespace {
+
+struct LineCase {
+    const char* name;
+    std::string text;
+    std::vector<std::string> rows;
+};
+
+const LineCase kLineCases[] = {
+    {"Empty", "", {}},
+    {"OneUnterminated", "abc", {"abc"}},
+    {"TrailingBreakAddsNoRow", "a\nb\n", {"a", "b"}},
+    {"CrLf", "a\r\nb", {"a", "b"}},
+    {"LoneCr", "a\rb", {"a", "b"}},
+    {"MixedBreaks", "a\r\nb\rc\nd", {"a", "b", "c", "d"}},
+    {"CrCrIsTwoBreaks", "a\r\rb", {"a", "", "b"}},
+    {"LfCrIsTwoBreaks", "a\n\rb", {"a", "", "b"}},
+    {"BlankLinesKept", "\n\nx", {"", "", "x"}},
+    {"NulEndsText", std::string("a\nb\0c\nd", 7), {"a", "b"}},
+};
+
+class StringListLoad : public ::testing::TestWithParam<LineCase> {};
+
+}  // namespace
+
+TEST_P(StringListLoad, SplitsLikeTheShowExpects) {
+    auto path = std::filesystem::temp_directory_path() / ("tolvik_sl_" + std::string(GetParam().name));
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << GetParam().text;
+    }
+    TStringList list;
+    list.Add("stale");
+    list.LoadFromFile(path.string());
+    std::vector<std::string> rows;
+    for (int i = 0; i < list.Count(); ++i) rows.push_back(list[i]);
+    EXPECT_EQ(rows, GetParam().rows);
+    std::filesystem::remove(path);
+}
+
+INSTANTIATE_TEST_SUITE_P(Breaks, StringListLoad, ::testing::ValuesIn(kLineCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StringList, MissingFileOrDirectoryRaises) {
+    TStringList list;
+    EXPECT_THROW(list.LoadFromFile("/nonexistent/tolvik/Napisy.dat"), std::runtime_error);
+    EXPECT_THROW(list.LoadFromFile(std::filesystem::temp_directory_path().string()), std::runtime_error);
+}
+
+struct DecodeCase {
+    const char* name;
+    std::string bytes;
+    std::string utf8;
+};
+
+class TextDecoding : public ::testing::TestWithParam<DecodeCase> {};
+
+TEST_P(TextDecoding, KeepsUtf8ElseReadsWindows1250) { EXPECT_EQ(decode_8bit_text(GetParam().bytes), GetParam().utf8); }
+
+INSTANTIATE_TEST_SUITE_P(
+    StringList, TextDecoding,
+    ::testing::Values(DecodeCase{"Ascii", "Credits", "Credits"},
+                      DecodeCase{"ValidUtf8", "B\xc5\x82\xc4\x85" "d", "B\xc5\x82\xc4\x85" "d"},
+                      // "Błąd" in Windows-1250: 0xB3 is l-stroke, 0xB9 a-ogonek
+                      DecodeCase{"Cp1250", "B\xb3\xb9" "d", "B\xc5\x82\xc4\x85" "d"},
+                      DecodeCase{"EuroSign", "\x80", "\xe2\x82\xac"},
+                      DecodeCase{"UndefinedByte", "\x81", "\xef\xbf\xbd"},
+                      DecodeCase{"TruncatedUtf8", "a\xc5", "a\xc4\xb9"},
+                      DecodeCase{"OverlongUtf8", "\xc0\xaf", "\xc5\x94\xc5\xbb"},
+                      DecodeCase{"SurrogateUtf8", "\xed\xa0\x80", "\xc3\xad\xc2\xa0\xe2\x82\xac"}),
+    [](const auto& info) { return std::string(info.param.name); });
