@@ -1,10 +1,42 @@
+// Effect 10: the closing credits from "Napisy.dat", scrolling up at 50 pixels per second.
+//
+// Credits file: one row per line (CR LF, CR or LF; a NUL ends the text), UTF-8 or
+// else Windows-1250. Character 1 is the layout code, character 2 is skipped, the
+// text runs from character 3:
+//   "c"  centred on x = 350            "l"  ending at x = 335
+//   "r"  starting at x = 365           "b"  split at the first "|": left part ends at 335, the rest starts at 365
+// Any other code, and a line shorter than 3 characters, draws nothing but keeps its row.
 #pragma once
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "UEfekty.h"
+#include "string_list.h"
+
+class TCanvas;
+
+// One text output of a credits row
+struct TCreditPiece {
+    int X = 0;                              // left end of the text, pixels
+    std::string Text;
+};
 
 class TEfektKoniec : public TCustomEfekt {
 public:
-    explicit TEfektKoniec(std::int32_t param);
-    void Update(std::uint32_t tick) override;
-    void Render(TDirectDrawSurface& surface) override;
+    explicit TEfektKoniec(std::int32_t param);   // param unused; reads the file once, quietly empty on failure
+    void Update(std::uint32_t tick) override;    // FScroll -= elapsed ms / 20
+    void Render(TDirectDrawSurface& surface) override; // white bold "Verdana" 18, rows at Round(i*h + FScroll)
+
+    // The pieces a line draws, in drawing order, measured in the canvas's current font.
+    static std::vector<TCreditPiece> layout_line(TCanvas& canvas, std::string_view line);
+    // Reads a credits file into lines; throws std::runtime_error when it cannot be read.
+    static void load_credits(const std::string& path, TStringList& lines);
+
+    static constexpr double kStartScroll = 630.0;
+    static constexpr int kGapLeft = 335, kGapRight = 365, kCentre = 350;
+
+    TStringList FLines;                     // file order; empty when the file could not be read
+    double FScroll = kStartScroll;          // top of row 0 on screen, pixels; only decreases
 };
