@@ -1,7 +1,49 @@
 #include "efekt_cautomat1.h"
 
-TEfektCAutomat1::TEfektCAutomat1(std::int32_t) {}
+#include <algorithm>
 
-void TEfektCAutomat1::Update(std::uint32_t) {}
+#include "random.h"
 
-void TEfektCAutomat1::Render(TDirectDrawSurface&) {}
+TEfektCAutomat1::TEfektCAutomat1(std::int32_t) {
+    FLastTick = 0;
+    const std::uint32_t blue = Random(127) + 128;
+    const std::uint32_t green = Random(127) + 128;
+    const std::uint32_t red = Random(127) + 128;
+    FColor = RGB(red, green, blue);
+    for (int y = 0; y < kRows; ++y)
+        for (int x = 0; x < kColumns; ++x) FCells[x][y] = Random(2) == 0 ? 1 : 0;
+}
+
+void TEfektCAutomat1::step() {
+    // No second buffer: cells above and to the left already hold this step's values
+    // when a cell is evaluated. That asymmetry is part of the look.
+    for (int y = 0; y < kRows; ++y) {
+        const int y0 = std::max(y - 1, 0), y1 = std::min(y + 1, kRows - 1);
+        for (int x = 0; x < kColumns; ++x) {
+            const int x0 = std::max(x - 1, 0), x1 = std::min(x + 1, kColumns - 1);
+            int n = -FCells[x][y];  // the box sum below counts the cell itself
+            for (int nx = x0; nx <= x1; ++nx)
+                for (int ny = y0; ny <= y1; ++ny) n += FCells[nx][ny];
+            if (n > 4) FCells[x][y] = 1;
+            else if (n < 4) FCells[x][y] = 0;
+        }
+    }
+}
+
+void TEfektCAutomat1::Update(std::uint32_t tick) {
+    if (FLastTick == 0) FLastTick = tick;
+    if (tick - FLastTick <= 100u) return;  // unsigned: a wrap of the counter keeps the pacing
+    step();
+    FLastTick = tick;  // time beyond the 100 ms is not carried over
+}
+
+void TEfektCAutomat1::Render(TDirectDrawSurface& surface) {
+    TCanvas& canvas = surface.Canvas();
+    canvas.Brush.SetStyle(bsSolid);
+    canvas.Brush.SetColor(FColor);
+    for (int y = 0; y < kRows; ++y)
+        for (int x = 0; x < kColumns; ++x)
+            if (FCells[x][y] != 0)
+                canvas.FillRect(kPitch * x, kPitch * y, kPitch * x + kSquare, kPitch * y + kSquare);
+    surface.ReleaseCanvas();
+}

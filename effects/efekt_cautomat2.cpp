@@ -1,7 +1,138 @@
 #include "efekt_cautomat2.h"
 
-TEfektCAutomat2::TEfektCAutomat2(std::int32_t) {}
+#include <cmath>
 
-void TEfektCAutomat2::Update(std::uint32_t) {}
+#include "random.h"
 
-void TEfektCAutomat2::Render(TDirectDrawSurface&) {}
+namespace {
+
+// Moves by heading 0..7: up, then clockwise in 45-degree steps (y grows downward).
+constexpr int kDx[8] = {0, 1, 1, 1, 0, -1, -1, -1};
+constexpr int kDy[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
+
+}  // namespace
+
+TEfektCAutomat2::TEfektCAutomat2(std::int32_t) {
+    FSurface = DisplayRef ? DisplayRef->CreateSurface() : std::make_unique<TDirectDrawSurface>();
+    FSurface->SetSize(800, 600);
+    FSurface->Fill(0);
+}
+
+TEfektCAutomat2::~TEfektCAutomat2() = default;
+
+void TEfektCAutomat2::Update(std::uint32_t) {
+    const std::int32_t row = Random(7);
+    const std::int32_t column = Random(9);
+    PaintTile(column, row);
+}
+
+void TEfektCAutomat2::Render(TDirectDrawSurface& surface) {
+    surface.Draw(0, 0, TRect{0, 0, 800, 600}, *FSurface, false);
+}
+
+void TEfektCAutomat2::PaintTile(std::int32_t column, std::int32_t row) {
+    TBitmap tile;
+    tile.SetWidth(kTile);
+    tile.SetHeight(kTile);
+    TCanvas& tc = tile.Canvas();
+    tc.Brush.SetStyle(bsSolid);
+    tc.Brush.SetColor(0);
+    tc.FillRect(0, 0, kTile, kTile);
+
+    PainterParams p;
+    p.N = Random(5000) + 5000;
+    p.r = Random(12);
+    p.m = Random(100) + 1;
+    p.mode = Random(5) - 2;
+    walk(tile, p);
+
+    FSurface->Canvas().Draw(kTile * column, kTile * row, tile);
+    FSurface->ReleaseCanvas();
+}
+
+std::int32_t TEfektCAutomat2::turn_by_rule(std::int32_t r, std::int32_t c, std::int32_t k, std::int32_t m) {
+    // c < 2^24, k < 10^4, m in 1..100: every product below stays inside 32 bits except
+    // rule 2's, which wraps on purpose. Every divisor is at least 1.
+    switch (r) {
+    case 0: return ((k % m) + c) % 3 - 1;
+    case 1: return (k % m) % 3 - 1;
+    case 2: {
+        const auto v = static_cast<std::int32_t>(static_cast<std::uint32_t>(c) * static_cast<std::uint32_t>(c) +
+                                                 static_cast<std::uint32_t>(m));
+        return v % 3 - 1;  // negative for many colours: -3..1
+    }
+    case 3: return Round(std::sqrt(static_cast<long double>(c * m))) % 3 - 1;
+    case 4: return (k * k + c / m) % 3 - 1;
+    case 5: return Round(std::sqrt(static_cast<long double>(c ^ k))) % 3 - 1;
+    case 6: return (c / m) % 3;
+    case 7: return (c / m) % 3 - 1;
+    case 8: return (k / (Random(100) + m)) % 3;
+    case 9: return (c + Random(100) * m) % 3 - 1;
+    case 10: {
+        const long double s = std::cos(static_cast<long double>(c)) + std::sin(static_cast<long double>(k)) -
+                              std::sin(static_cast<long double>(m));
+        return Round(s) % 3;
+    }
+    case 11: {
+        const long double s = std::sin(static_cast<long double>(c)) * std::cos(static_cast<long double>(m)) +
+                              Random(10);
+        return Round(s) % 3 - 1;
+    }
+    default: return 0;
+    }
+}
+
+std::int32_t TEfektCAutomat2::next_heading(std::int32_t d, std::int32_t t) {
+    // Not modulo 8: an overshoot either way lands on 0 or 7.
+    d += t;
+    if (d > 7) d = 0;
+    if (d < 0) d = 7;
+    return d;
+}
+
+std::int32_t TEfektCAutomat2::add_to_channel(std::int32_t v) {
+    v += 30;
+    while (v > 255) v -= 255;  // 255, not 256: 226 becomes 1
+    return v;
+}
+
+void TEfektCAutomat2::add_packed(std::int32_t& R, std::int32_t& G, std::int32_t& B) {
+    const std::int32_t v = static_cast<std::int32_t>(RGB(R, G, B)) + 30;
+    R = v & 0xFF;
+    G = (v >> 8) & 0xFF;
+    B = (v >> 16) & 0xFF;  // a carry out of blue is lost
+}
+
+void TEfektCAutomat2::walk(TBitmap& tile, const PainterParams& p) {
+    TCanvas& canvas = tile.Canvas();
+    const int max_x = tile.Width() - 1, max_y = tile.Height() - 1;
+    std::int32_t x = 0, y = 0, d = 0;
+    for (std::int32_t k = 0; k < p.N; ++k) {
+        // The tile keeps 16-bit colours, so c is what the last write left after rounding.
+        const auto c = static_cast<std::int32_t>(canvas.GetPixel(x, y));
+        std::int32_t R = c & 0xFF, G = (c >> 8) & 0xFF, B = (c >> 16) & 0xFF;
+
+        d = next_heading(d, turn_by_rule(p.r, c, k, p.m));
+
+        x += kDx[d];
+        if (x > max_x) x = 0;
+        if (x < 0) x = max_x;
+        y += kDy[d];
+        if (y > max_y) y = 0;
+        if (y < 0) y = max_y;
+
+        switch (p.mode) {
+        case -2: add_packed(R, G, B); break;
+        case -1:
+            R = add_to_channel(R);
+            G = add_to_channel(G);
+            B = add_to_channel(B);
+            break;
+        case 0: R = add_to_channel(R); break;
+        case 1: G = add_to_channel(G); break;
+        case 2: B = add_to_channel(B); break;
+        default: break;
+        }
+        canvas.SetPixel(x, y, RGB(R, G, B));
+    }
+}
