@@ -12,7 +12,9 @@ public:
     explicit Picture(PixelFormat format) : format_(format) {}
 
     // Size (contents become all zero, black)
-    void resize(int width, int height);     // negative sizes count as 0
+    void resize(int width, int height);     // negative sizes count as 0; throws std::length_error past the limits
+    static constexpr int kMaxSide = 32767;  // pixels per side
+    static constexpr std::int64_t kMaxPixels = std::int64_t{1} << 26; // 64 Mi pixels, 256 MiB at 32 bits
     int width() const { return width_; }
     int height() const { return height_; }
     PixelFormat format() const { return format_; }
@@ -24,6 +26,11 @@ public:
     const std::uint8_t* row(int y) const { return bytes_.data() + static_cast<std::size_t>(y) * pitch(); }
     std::uint8_t* data() { return bytes_.data(); }
     const std::uint8_t* data() const { return bytes_.data(); }
+    // Row y as pixels of format F (F must be this picture's format)
+    template <class F> typename F::Pixel* row_as(int y) { return reinterpret_cast<typename F::Pixel*>(row(y)); }
+    template <class F> const typename F::Pixel* row_as(int y) const {
+        return reinterpret_cast<const typename F::Pixel*>(row(y));
+    }
     std::size_t size_bytes() const { return bytes_.size(); }
 
     // Colour access (packed 0x00BBGGRR; reads outside give 0, writes outside are dropped)
@@ -34,6 +41,10 @@ public:
 
     // Fill every pixel with one raw value of this format
     void fill_raw(std::uint32_t raw);
+
+    // Copy the source rectangle with its top-left at (x, y), converting the format;
+    // clipped to both pictures. skip_zero leaves the target alone where the raw source pixel is 0.
+    void copy_from(int x, int y, const Picture& source, const TRect& src, bool skip_zero);
 
 private:
     PixelFormat format_;

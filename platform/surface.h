@@ -13,7 +13,7 @@ public:
     TDirectDrawSurface& operator=(const TDirectDrawSurface&) = delete;
 
     // Size and contents
-    void SetSize(int width, int height);    // contents black; throws std::bad_alloc-like DisplayError when too big
+    void SetSize(int width, int height);    // contents black; throws DisplayError when too big (see Picture limits)
     int Width() const { return pixels_.width(); }
     int Height() const { return pixels_.height(); }
     void Fill(std::uint32_t raw);           // raw device colour (0 is black)
@@ -23,7 +23,9 @@ public:
     TCanvas& Canvas() { return canvas_; }
     void ReleaseCanvas() {}
 
-    // Draws from another surface (clipped to both; transparent skips black source pixels)
+    // Draws (clipped to both surfaces; transparent skips source pixels whose raw value is 0;
+    // scaled draws sample the source at destination pixel centres, nearest, and skip zero or
+    // negative sizes and source rectangles empty or outside the source)
     void Draw(int x, int y, const TRect& src, const TDirectDrawSurface& source, bool transparent);
     // The source scaled to width x height, its point (cx*width, cy*height) at (x, y), turned
     // clockwise on screen by 2*pi*(angle mod 256)/256.
@@ -42,3 +44,11 @@ private:
     Picture pixels_;
     TCanvas canvas_;
 };
+
+// Plain floating-point versions of the scaled draws, pixel by pixel over the whole target
+// (slow; the fast ones above are tested against them)
+void draw_rotate_reference(TDirectDrawSurface& target, int x, int y, int width, int height, const TRect& src,
+                           const TDirectDrawSurface& source, double cx, double cy, bool transparent, int angle);
+void draw_wave_reference(TDirectDrawSurface& target, int x, int y, int width, int height, const TRect& src,
+                         const TDirectDrawSurface& source, bool transparent, int amplitude, int wave_length,
+                         int phase);
