@@ -30,6 +30,8 @@ std::unique_ptr<TCustomEfekt> make(std::int32_t param) {
 
 using Factory = std::unique_ptr<TCustomEfekt> (*)(std::int32_t);
 
+EffectFactory g_factory;
+
 // Kind k is entry k - 1.
 constexpr Factory kEffects[] = {
     make<TEfektSzum>,        make<TEfektModyfikacje>, make<TEfektNapisy>,    make<TEfektMatrix>,
@@ -49,9 +51,12 @@ void SetEffect(std::int32_t kind, std::int32_t param) {
     if (kind == 100 || kind == 99) return;
     LastKind = kind;
     LastParam = param;
+    // The old effect goes first: a failing constructor leaves no effect, not the old one.
     CurrentEffect.reset();
-    CurrentEffect = create_effect(kind, param);
+    CurrentEffect = g_factory ? g_factory(kind, param) : create_effect(kind, param);
 }
+
+void set_effect_factory(EffectFactory factory) { g_factory = std::move(factory); }
 
 void CaptionText(std::int32_t index, std::string& text) {
     if (index == -1) index = Random(6);

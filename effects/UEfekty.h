@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,6 +47,10 @@ extern const char* const kCaptions[6];
 
 // The effect of a kind (1..10), or null for any other kind.
 std::unique_ptr<TCustomEfekt> create_effect(std::int32_t kind, std::int32_t param);
+
+// How SetEffect makes effects: create_effect unless replaced (tests; an empty function restores it).
+using EffectFactory = std::function<std::unique_ptr<TCustomEfekt>(std::int32_t kind, std::int32_t param)>;
+void set_effect_factory(EffectFactory factory);
 
 // Back to the start-of-run state (tests and repeated shows in one process).
 void reset_effects_unit();
