@@ -1,7 +1,5 @@
 #include "efekt_koniec.h"
 
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 #include "canvas.h"
@@ -19,13 +17,16 @@ TEfektKoniec::TEfektKoniec(std::int32_t) {
 }
 
 void TEfektKoniec::load_credits(const std::string& path, TStringList& lines) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw std::runtime_error("cannot open credits file " + path);
-    std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    if (file.bad()) throw std::runtime_error("cannot read credits file " + path);
-    // Cut at the NUL before guessing the encoding, so bytes after it cannot sway the guess.
-    if (const auto nul = bytes.find('\0'); nul != std::string::npos) bytes.resize(nul);
-    lines.SetText(decode_8bit_text(bytes));
+    lines.LoadFromFile(path);
+    // The encoding is guessed for the file as a whole, so one line cannot be read as
+    // UTF-8 while its neighbours are Windows-1250. Lines hold no breaks, so ending each
+    // with LF and splitting again gives the same rows.
+    std::string text;
+    for (int i = 0; i < lines.Count(); ++i) {
+        text += lines[i];
+        text += '\n';
+    }
+    lines.SetText(decode_8bit_text(text));
 }
 
 void TEfektKoniec::Update(std::uint32_t tick) {
@@ -49,7 +50,7 @@ std::size_t skip_characters(std::string_view text, int count) {
 std::vector<TCreditPiece> TEfektKoniec::layout_line(TCanvas& canvas, std::string_view line) {
     const std::size_t code_end = skip_characters(line, 1);
     const std::string_view code = line.substr(0, code_end);
-    const std::string_view text = line.substr(skip_characters(line, 3));
+    const std::string_view text = line.substr(skip_characters(line, 2));
 
     std::vector<TCreditPiece> pieces;
     if (code == "c") {
