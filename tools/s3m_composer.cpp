@@ -229,24 +229,24 @@ struct Section {
 constexpr Section kSections[] = {
     // name        chords   lead       vol echo  bass       vol drums             ramp   pad      arp          vol crash  last
     {"dawn",       kVerse,  nullptr,    0, false, kBassNone,  0, kDrumsNone,       false,  4, 30, kArpNone,     0, false, false},
-    {"stir",       kVerse,  nullptr,    0, false, kBassLong, 40, kDrumsTease,      false, 30, 30, kArpSparse,  16, false, false},
-    {"walk",       kVerse,  nullptr,    0, false, kBassWalk, 44, kDrumsVerse,      false, 26, 26, kArpNone,     0, true,  false},
-    {"walk on",    kVerse,  nullptr,    0, false, kBassWalk, 44, kDrumsVerseFill,  false, 26, 26, kArpDotted,  18, false, false},
-    {"theme",      kVerse,  kThemeA,   40, true,  kBassDrive,44, kDrumsGroove,     false, 22, 22, kArpNone,     0, true,  false},
-    {"theme 2",    kVerse,  kThemeA2,  40, true,  kBassDrive,44, kDrumsGroove,     false, 22, 22, kArpNone,     0, false, false},
-    {"turn",       kTurn,   kThemeB,   40, true,  kBassPush, 44, kDrumsGroove,     false, 22, 22, kArpDotted,  14, true,  false},
-    {"turn 2",     kTurn,   kThemeB2,  40, true,  kBassPush, 44, kDrumsGrooveFill, false, 22, 22, kArpDotted,  14, false, false},
-    {"float",      kFloat,  kFloatLine,30, true,  kBassLong, 36, kDrumsBreath,     false, 30, 30, kArpEighths, 22, false, false},
-    {"rise",       kRise,   nullptr,    0, false, kBassDrive,42, kDrumsRise,       true,  26, 34, kArpEighths, 22, false, false},
-    {"peak",       kVerse,  kThemeA,   42, true,  kBassDrive,46, kDrumsPeak,       false, 22, 22, kArpDotted,  16, true,  false},
-    {"peak 2",     kVerse,  kThemeA2,  42, true,  kBassDrive,46, kDrumsPeak,       false, 22, 22, kArpDotted,  16, false, false},
-    {"peak turn",  kTurn,   kThemeB,   42, true,  kBassPush, 46, kDrumsPeak,       false, 22, 22, kArpEighths, 16, true,  false},
-    {"peak turn 2",kTurn,   kThemeB2,  42, true,  kBassPush, 46, kDrumsPeakFill,   false, 22, 22, kArpEighths, 16, false, false},
-    {"bridge",     kBridge, kThemeC,   38, true,  kBassHalf, 44, kDrumsHalf,       false, 26, 26, kArpSparse,  16, false, false},
-    {"home",       kVerse,  kThemeA,   40, true,  kBassDrive,44, kDrumsGroove,     false, 22, 22, kArpNone,     0, true,  false},
-    {"home 2",     kVerse,  kThemeA2,  38, true,  kBassWalk, 42, kDrumsThin,       false, 24, 24, kArpDotted,  14, false, false},
-    {"farewell",   kVerse,  kFarewell, 34, true,  kBassLong, 38, kDrumsFade,       false, 28, 20, kArpSparse,  14, false, false},
-    {"last chord", kHome,   kLastNote, 34, false, kBassEnd,  44, kDrumsLast,       false, 30, 30, kArpNone,     0, true,  true},
+    {"stir",       kVerse,  nullptr,    0, false, kBassLong, 36, kDrumsTease,      false, 30, 30, kArpSparse,  24, false, false},
+    {"walk",       kVerse,  nullptr,    0, false, kBassWalk, 40, kDrumsVerse,      false, 26, 26, kArpNone,     0, true,  false},
+    {"walk on",    kVerse,  nullptr,    0, false, kBassWalk, 40, kDrumsVerseFill,  false, 26, 26, kArpDotted,  28, false, false},
+    {"theme",      kVerse,  kThemeA,   40, true,  kBassDrive,40, kDrumsGroove,     false, 22, 22, kArpNone,     0, true,  false},
+    {"theme 2",    kVerse,  kThemeA2,  40, true,  kBassDrive,40, kDrumsGroove,     false, 22, 22, kArpNone,     0, false, false},
+    {"turn",       kTurn,   kThemeB,   40, true,  kBassPush, 40, kDrumsGroove,     false, 22, 22, kArpDotted,  22, true,  false},
+    {"turn 2",     kTurn,   kThemeB2,  40, true,  kBassPush, 40, kDrumsGrooveFill, false, 22, 22, kArpDotted,  22, false, false},
+    {"float",      kFloat,  kFloatLine,32, true,  kBassLong, 34, kDrumsBreath,     false, 30, 30, kArpEighths, 34, false, false},
+    {"rise",       kRise,   nullptr,    0, false, kBassDrive,38, kDrumsRise,       true,  24, 34, kArpEighths, 34, false, false},
+    {"peak",       kVerse,  kThemeA,   46, true,  kBassDrive,42, kDrumsPeak,       false, 22, 22, kArpDotted,  28, true,  false},
+    {"peak 2",     kVerse,  kThemeA2,  46, true,  kBassDrive,42, kDrumsPeak,       false, 22, 22, kArpDotted,  28, false, false},
+    {"peak turn",  kTurn,   kThemeB,   46, true,  kBassPush, 42, kDrumsPeak,       false, 22, 22, kArpEighths, 26, true,  false},
+    {"peak turn 2",kTurn,   kThemeB2,  46, true,  kBassPush, 42, kDrumsPeakFill,   false, 22, 22, kArpEighths, 26, false, false},
+    {"bridge",     kBridge, kThemeC,   40, true,  kBassHalf, 40, kDrumsHalf,       false, 26, 26, kArpSparse,  26, false, false},
+    {"home",       kVerse,  kThemeA,   42, true,  kBassDrive,40, kDrumsGroove,     false, 22, 22, kArpNone,     0, true,  false},
+    {"home 2",     kVerse,  kThemeA2,  38, true,  kBassWalk, 38, kDrumsThin,       false, 24, 24, kArpDotted,  22, false, false},
+    {"farewell",   kVerse,  kFarewell, 34, true,  kBassLong, 34, kDrumsFade,       false, 28, 20, kArpSparse,  20, false, false},
+    {"last chord", kHome,   kLastNote, 34, false, kBassEnd,  40, kDrumsLast,       false, 30, 30, kArpNone,     0, true,  true},
 };
 
 constexpr int kRowsPerBar = 16;
@@ -371,15 +371,15 @@ void write_drums(s3m::Pattern& p, const Section& s, int rows) {
         if (*bar.snare) {
             const char c = bar.snare[at];
             if (c != '.') {
-                int v = c == 'X' ? 52 : c == 'x' ? 42 : 22;
+                int v = c == 'X' ? 64 : c == 'x' ? 50 : 26;
                 if (s.ramp_snare) v = scaled(v, 0.35 + 0.65 * row / (rows - 1));
                 play(p, row, kSnare, note("C-4"), kInsSnare, v);
             }
         }
         if (*bar.hat) {
             const char c = bar.hat[at];
-            if (c == 'O') play(p, row, kHat, note("C-4"), kInsOpenHat, 26);
-            else if (c != '.') play(p, row, kHat, note("C-4"), kInsClosedHat, c == 'X' ? 34 : c == 'x' ? 27 : 18);
+            if (c == 'O') play(p, row, kHat, note("C-4"), kInsOpenHat, 30);
+            else if (c != '.') play(p, row, kHat, note("C-4"), kInsClosedHat, c == 'X' ? 38 : c == 'x' ? 30 : 20);
         }
     }
     if (s.crash) play(p, 0, kCrash, note("C-4"), kInsCrash, 36);
@@ -466,7 +466,7 @@ s3m::Song make_song() {
     song.title = "Aryx";
     song.speed = 6;
     song.tempo = 125;
-    song.master_volume = 48;
+    song.master_volume = 68;
     song.pans.assign(kPans.begin(), kPans.end());
     // In the order of the Instrument enum.
     song.samples = {
