@@ -1,0 +1,201 @@
+#include "fonts.h"
+
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+bool ends_with(const std::string& s, std::string_view tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// Every name the show uses, plus names no system has.
+const char* const kNames[] = {"Verdana", "Courier New", "Times New Roman", "Fixedsys", "Tahoma",
+                              "MS Sans Serif", "No Such Typeface 123", ""};
+
+class FontsResolve : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(FontsResolve, GivesAFaceThatDrawsLetters) {
+    for (bool bold : {false, true}) {
+        FontFace& face = get_font(GetParam(), 8, bold);
+        EXPECT_FALSE(face.file().empty());
+        EXPECT_GT(face.ascent(), 0);
+        EXPECT_GE(face.descent(), 0);
+        const GlyphBitmap& a = face.glyph('A');
+        EXPECT_GT(a.advance, 0);
+        EXPECT_GT(a.width * a.rows, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, FontsResolve, ::testing::ValuesIn(kNames), [](const auto& info) {
+    std::string name = info.param[0] ? info.param : "Empty";
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+});
+
+TEST(Fonts, UnknownNameFallsBackToSans) {
+    EXPECT_EQ(get_font("No Such Typeface 123", 12, false).file(), get_font("sans-serif", 12, false).file());
+}
+
+TEST(Fonts, NamesIgnoreCaseAndFacesAreShared) {
+    EXPECT_EQ(&get_font("Tahoma", 8, true), &get_font("TAHOMA", 8, true));
+    EXPECT_EQ(&get_font("Verdana", 18, false), &get_font("verdana", 18, false));
+    EXPECT_NE(&get_font("Verdana", 18, false), &get_font("Verdana", 20, false));
+}
+
+TEST(Fonts, MissingFolderAddsNothingAndKeepsNamesWorking) {
+    EXPECT_EQ(add_font_dir("/nonexistent/font/folder"), 0);
+    EXPECT_GT(get_font("Tahoma", 8, false).height(), 0);
+}
+
+TEST(Fonts, GlyphsAreRasterisedOnce) {
+    FontFace& face = get_font("Courier New", 9, false);
+    const GlyphBitmap& first = face.glyph(U'X');
+    const GlyphBitmap& again = face.glyph(U'X');
+    EXPECT_EQ(&first, &again);
+    EXPECT_EQ(first.coverage, again.coverage);
+    // Codes outside the direct table take the map; its entries must not move as it grows.
+    const GlyphBitmap& l_stroke = face.glyph(0x141);
+    for (char32_t c = 0x100; c < 0x180; ++c) face.glyph(c);
+    EXPECT_EQ(&l_stroke, &face.glyph(0x141));
+}
+
+struct PixelCase { int points, pixels; };
+class FontsPointsToPixels : public ::testing::TestWithParam<PixelCase> {};
+
+TEST_P(FontsPointsToPixels, RoundsAt96Dpi) { EXPECT_EQ(points_to_pixels(GetParam().points), GetParam().pixels); }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, FontsPointsToPixels,
+                         ::testing::Values(PixelCase{8, 11}, PixelCase{9, 12}, PixelCase{18, 24}, PixelCase{20, 27},
+                                           PixelCase{78, 104}, PixelCase{1, 1}, PixelCase{0, 1}, PixelCase{-8, 11},
+                                           PixelCase{100000, 1000}, PixelCase{-2147483647 - 1, 1000}));
+
+// Cell metrics of known files: the OS/2 Windows ascent and descent, scaled and rounded.
+struct MetricCase {
+    const char* label;
+    const char* name;
+    int points;
+    bool bold;
+    const char* file;         // the file these numbers belong to; skipped when another resolves
+    int ascent, descent;
+};
+class FontsMetrics : public ::testing::TestWithParam<MetricCase> {};
+
+TEST_P(FontsMetrics, MatchWindowsCell) {
+    const MetricCase& c = GetParam();
+    FontFace& face = get_font(c.name, c.points, c.bold);
+    if (!ends_with(face.file(), c.file)) GTEST_SKIP() << c.name << " resolved to " << face.file();
+    EXPECT_EQ(face.ascent(), c.ascent);
+    EXPECT_EQ(face.descent(), c.descent);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Known, FontsMetrics,
+    ::testing::Values(
+        // usWinAscent 2049, usWinDescent 423 of 2048 units, 11 px: 11.005 and 2.27.
+        MetricCase{"Tahoma8", "Tahoma", 8, false, "/tahoma.ttf", 11, 2},
+        MetricCase{"TahomaBold8", "Tahoma", 8, true, "/tahomabd.ttf", 11, 2},
+        // 1901 and 483 of 2048: 10.21 and 2.59 at 11 px; 22.28 and 5.66 at 24 px.
+        MetricCase{"Verdana8", "Verdana", 8, false, "/DejaVuSans.ttf", 10, 3},
+        MetricCase{"VerdanaBold18", "Verdana", 18, true, "/DejaVuSans-Bold.ttf", 22, 6},
+        // 1705 and 615 of 2048 at 12 px: 9.99 and 3.60.
+        MetricCase{"CourierNew9", "Courier New", 9, false, "/LiberationMono-Regular.ttf", 10, 4},
+        // The 15 px strike (12 + 3) doubled for 27 px.
+        MetricCase{"Fixedsys20", "Fixedsys", 20, false, "/fixedsys.ttf", 24, 6}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+struct StrikeCase { int points, scale; };
+class FontsBitmapStrike : public ::testing::TestWithParam<StrikeCase> {};
+
+// Fixedsys has one 8 x 15 strike; it is enlarged by the whole factor nearest the asked size.
+TEST_P(FontsBitmapStrike, ScalesByWholeFactors) {
+    FontFace& face = get_font("Fixedsys", GetParam().points, false);
+    if (!ends_with(face.file(), "/fixedsys.ttf")) GTEST_SKIP() << "Fixedsys resolved to " << face.file();
+    const int k = GetParam().scale;
+    EXPECT_EQ(face.scale(), k);
+    EXPECT_EQ(face.height(), 15 * k);
+    const GlyphBitmap& g = face.glyph('A');
+    EXPECT_EQ(g.advance, 8 * k);
+    ASSERT_EQ(g.rows % k, 0);
+    ASSERT_EQ(g.width % k, 0);
+    // Each strike pixel becomes a k x k block of one value, and only 0 or 255 (a crisp font).
+    for (int y = 0; y < g.rows; ++y)
+        for (int x = 0; x < g.width; ++x) {
+            std::uint8_t v = g.coverage[y * g.width + x];
+            ASSERT_TRUE(v == 0 || v == 255);
+            ASSERT_EQ(v, g.coverage[(y / k * k) * g.width + x / k * k]) << "at " << x << "," << y;
+        }
+}
+
+// 11 px -> 15, 27 -> 30, 40 -> 45, 53 -> 60, 104 -> 105.
+INSTANTIATE_TEST_SUITE_P(Sizes, FontsBitmapStrike,
+                         ::testing::Values(StrikeCase{8, 1}, StrikeCase{20, 2}, StrikeCase{30, 3}, StrikeCase{40, 4},
+                                           StrikeCase{78, 7}));
+
+TEST(Fonts, BoldWithoutABoldFaceOverstrikesOnePixel) {
+    FontFace& regular = get_font("Fixedsys", 20, false);
+    FontFace& bold = get_font("Fixedsys", 20, true);
+    if (!ends_with(bold.file(), "/fixedsys.ttf")) GTEST_SKIP() << "Fixedsys resolved to " << bold.file();
+    ASSERT_TRUE(bold.synthetic_bold());
+    ASSERT_FALSE(regular.synthetic_bold());
+    const GlyphBitmap& r = regular.glyph('I');
+    const GlyphBitmap& b = bold.glyph('I');
+    EXPECT_EQ(b.advance, r.advance + 2); // one strike pixel, doubled
+    EXPECT_EQ(b.width, r.width + 2);
+    ASSERT_EQ(b.rows, r.rows);
+    // Every pixel of the regular glyph stays inked, and the ink grows.
+    int inked_r = 0, inked_b = 0;
+    for (int y = 0; y < r.rows; ++y)
+        for (int x = 0; x < r.width; ++x) {
+            if (r.coverage[y * r.width + x]) EXPECT_EQ(b.coverage[y * b.width + x], 255);
+            inked_r += r.coverage[y * r.width + x] != 0;
+        }
+    for (int i = 0; i < b.width * b.rows; ++i) inked_b += b.coverage[i] != 0;
+    EXPECT_GT(inked_b, inked_r);
+}
+
+TEST(Fonts, BoldFamilyUsesItsBoldFace) {
+    FontFace& bold = get_font("Times New Roman", 20, true);
+    EXPECT_FALSE(bold.synthetic_bold());
+    EXPECT_NE(bold.file(), get_font("Times New Roman", 20, false).file());
+}
+
+struct Utf8Case {
+    const char* name;
+    std::string text;
+    std::vector<char32_t> codes;
+};
+class FontsUtf8 : public ::testing::TestWithParam<Utf8Case> {};
+
+TEST_P(FontsUtf8, DecodesOrReplacesEachBadByte) {
+    const Utf8Case& c = GetParam();
+    std::vector<char32_t> got;
+    for (std::size_t pos = 0; pos < c.text.size();) got.push_back(next_code_point(c.text, pos));
+    EXPECT_EQ(got, c.codes);
+}
+
+constexpr char32_t kBad = 0xFFFD;
+INSTANTIATE_TEST_SUITE_P(
+    Table, FontsUtf8,
+    ::testing::Values(Utf8Case{"Ascii", "Ab", {U'A', U'b'}},
+                      Utf8Case{"Nul", std::string("a\0b", 3), {U'a', 0, U'b'}},
+                      Utf8Case{"TwoBytes", "\xC5\x81\xC3\xB3", {0x141, 0xF3}},
+                      Utf8Case{"ThreeBytes", "\xE2\x82\xAC", {0x20AC}},
+                      Utf8Case{"FourBytes", "\xF0\x9F\x98\x80", {0x1F600}},
+                      Utf8Case{"HighestCode", "\xF4\x8F\xBF\xBF", {0x10FFFF}},
+                      Utf8Case{"LoneContinuation", "\x80" "A", {kBad, U'A'}},
+                      Utf8Case{"Latin2Byte", "\xB3\xF3" "d\xBC", {kBad, kBad, U'd', kBad}},
+                      Utf8Case{"Truncated", "\xE2\x82", {kBad, kBad}},
+                      Utf8Case{"CutByAscii", "\xE2\x82" "x", {kBad, kBad, U'x'}},
+                      Utf8Case{"Overlong", "\xC0\xAF", {kBad, kBad}},
+                      Utf8Case{"OverlongThree", "\xE0\x80\xAF", {kBad, kBad, kBad}},
+                      Utf8Case{"Surrogate", "\xED\xA0\x80", {kBad, kBad, kBad}},
+                      Utf8Case{"AboveUnicode", "\xF4\x90\x80\x80", {kBad, kBad, kBad, kBad}},
+                      Utf8Case{"InvalidLead", "\xFF\xFE", {kBad, kBad}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
