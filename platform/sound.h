@@ -8,18 +8,18 @@
 
 struct FMUSIC_MODULE;                       // opaque; null is accepted by every call
 
-// The calls (results as the classic library gives them; 1 = success)
+// The calls (results as the classic library gives them; 1 = success, 0 = failure)
 signed char FSOUND_SetOutput(int output_type);
 signed char FSOUND_SetDriver(int driver);
 signed char FSOUND_Init(int mix_rate, int max_software_channels, unsigned int flags);
 FMUSIC_MODULE* FMUSIC_LoadSong(const char* path); // null when the file cannot be loaded
-signed char FMUSIC_PlaySong(FMUSIC_MODULE* module);
-signed char FMUSIC_IsPlaying(FMUSIC_MODULE* module); // non-zero while playing
+signed char FMUSIC_PlaySong(FMUSIC_MODULE* module);  // from the start, once (no looping)
+signed char FMUSIC_IsPlaying(FMUSIC_MODULE* module); // non-zero while playing; 0 after stop or its end
 signed char FMUSIC_StopSong(FMUSIC_MODULE* module);
 signed char FMUSIC_FreeSong(FMUSIC_MODULE* module);
 void FSOUND_Close();
 
-// A backend receives every call above, in order.
+// A backend receives every call above, in order. Handles it did not hand out count as null.
 class SoundBackend {
 public:
     virtual ~SoundBackend() = default;
@@ -34,17 +34,26 @@ public:
     virtual void close() = 0;
 };
 
-// The backend in use (the SDL device by default); the caller keeps ownership.
+// The backend in use; the caller keeps ownership. Null restores the default, the SDL device,
+// which is created on first use and lives until program end.
 void set_sound_backend(SoundBackend* backend);
 SoundBackend& sound_backend();
 
+// The audio device, 16-bit or float stereo at the mix rate given to init. Without a device (no audio
+// subsystem, no output) init returns 0 and load_song returns null: the show runs silently.
 std::unique_ptr<SoundBackend> make_sdl_sound_backend();
 
-// Renders the music offline, paced by the caller's clock (the capture mode).
+// Renders the music offline, paced by the caller's clock (the capture mode). Needs no device;
+// init's arguments are ignored and the output is always 44100 Hz, stereo, 16-bit.
 class OfflineSoundBackend : public SoundBackend {
 public:
-    // Render up to show time ms: sound while a song plays, silence otherwise (44100 Hz, stereo, 16-bit).
+    static constexpr int kRate = 44100;
+    // Render up to show time ms (floor(ms * 44100 / 1000) frames in all): the playing song, else silence.
+    // A song that ends stops playing. Earlier times than already rendered add nothing.
     virtual void advance_to(std::uint32_t show_ms) = 0;
-    virtual void write_wav(const std::string& path) = 0; // throws std::runtime_error
+    virtual std::uint64_t frames_rendered() const = 0;
+    // A RIFF WAVE file of everything rendered so far; rendering may go on afterwards. Throws std::runtime_error.
+    virtual void write_wav(const std::string& path) = 0;
 };
+// The samples wait in an anonymous temporary file, not in memory. Throws std::runtime_error without one.
 std::unique_ptr<OfflineSoundBackend> make_offline_sound_backend();

@@ -1,1 +1,149 @@
-// (to be written)
+// The offline renderer for the capture mode: the song is rendered as fast as the caller's clock moves,
+// into an anonymous temporary file (a 150 s show is about 26 MB of samples), and copied out as WAV.
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <stdexcept>
+
+#include "sound_module.h"
+
+namespace {
+
+using sound_internal::Song;
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+constexpr int kChannels = 2;
+constexpr int kBytesPerFrame = kChannels * 2;
+constexpr std::size_t kChunkFrames = 4096;
+
+void put_le(std::uint8_t* at, std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) at[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+class OfflineBackend final : public OfflineSoundBackend {
+public:
+    OfflineBackend() : samples_(std::tmpfile()) {
+        if (!samples_) throw std::runtime_error("offline sound: cannot create a temporary file for the samples");
+    }
+
+    signed char set_output(int) override { return 1; }
+    signed char set_driver(int) override { return 1; }
+    signed char init(int, int, unsigned int) override { return 1; }
+    FMUSIC_MODULE* load_song(const char* path) override { return songs_.add(sound_internal::load_module(path)); }
+
+    signed char play_song(FMUSIC_MODULE* handle) override {
+        Song* song = songs_.find(handle);
+        if (!song) return 0;
+        if (playing_ && playing_ != song) playing_->playing = false;
+        song->module->set_position_seconds(0.0);
+        song->playing = true;
+        playing_ = song;
+        return 1;
+    }
+    signed char is_playing(FMUSIC_MODULE* handle) override {
+        const Song* song = songs_.find(handle);
+        return song && song->playing ? 1 : 0;
+    }
+    signed char stop_song(FMUSIC_MODULE* handle) override {
+        Song* song = songs_.find(handle);
+        if (!song) return 0;
+        song->playing = false;
+        if (playing_ == song) playing_ = nullptr;
+        return 1;
+    }
+    signed char free_song(FMUSIC_MODULE* handle) override {
+        if (!songs_.find(handle)) return 0;
+        stop_song(handle);
+        songs_.remove(handle);
+        return 1;
+    }
+    void close() override {
+        if (playing_) playing_->playing = false;
+        playing_ = nullptr;
+    }
+
+    void advance_to(std::uint32_t show_ms) override {
+        const std::uint64_t target = static_cast<std::uint64_t>(show_ms) * kRate / 1000;
+        std::array<std::int16_t, kChunkFrames * kChannels> buffer{};
+        while (frames_ < target) {
+            const std::size_t frames = static_cast<std::size_t>(std::min<std::uint64_t>(kChunkFrames, target - frames_));
+            std::size_t done = 0;
+            if (playing_) {
+                try {
+                    done = playing_->module->read_interleaved_stereo(kRate, frames, buffer.data());
+                } catch (...) {
+                    done = 0;
+                }
+                if (done < frames) {  // the song has ended by itself
+                    playing_->playing = false;
+                    playing_ = nullptr;
+                }
+            }
+            std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(done * kChannels),
+                      buffer.begin() + static_cast<std::ptrdiff_t>(frames * kChannels), std::int16_t{0});
+            write_frames(buffer.data(), frames);
+            frames_ += frames;
+        }
+    }
+
+    std::uint64_t frames_rendered() const override { return frames_; }
+
+    void write_wav(const std::string& path) override {
+        const std::uint64_t data_bytes = frames_ * kBytesPerFrame;
+        if (data_bytes > 0xFFFFFFFFull - 36) throw std::runtime_error("offline sound: too long for a WAV file");
+        File out(std::fopen(path.c_str(), "wb"));
+        if (!out) throw std::runtime_error("offline sound: cannot create " + path);
+
+        std::array<std::uint8_t, 44> header{};
+        const auto tag = [&](std::size_t at, const char* text) { std::copy(text, text + 4, header.begin() + at); };
+        tag(0, "RIFF");
+        put_le(&header[4], static_cast<std::uint32_t>(36 + data_bytes), 4);
+        tag(8, "WAVE");
+        tag(12, "fmt ");
+        put_le(&header[16], 16, 4);                     // fmt chunk size
+        put_le(&header[20], 1, 2);                      // PCM
+        put_le(&header[22], kChannels, 2);
+        put_le(&header[24], kRate, 4);
+        put_le(&header[28], kRate * kBytesPerFrame, 4); // bytes per second
+        put_le(&header[32], kBytesPerFrame, 2);         // block align
+        put_le(&header[34], 16, 2);                     // bits per sample
+        tag(36, "data");
+        put_le(&header[40], static_cast<std::uint32_t>(data_bytes), 4);
+        bool ok = std::fwrite(header.data(), 1, header.size(), out.get()) == header.size();
+
+        ok = ok && std::fflush(samples_.get()) == 0 && std::fseek(samples_.get(), 0, SEEK_SET) == 0;
+        std::array<char, 1 << 16> copy;
+        std::uint64_t left = data_bytes;
+        while (ok && left > 0) {
+            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(copy.size(), left));
+            ok = std::fread(copy.data(), 1, n, samples_.get()) == n && std::fwrite(copy.data(), 1, n, out.get()) == n;
+            left -= n;
+        }
+        // Later rendering appends after what was copied.
+        ok = std::fseek(samples_.get(), 0, SEEK_END) == 0 && ok;
+        ok = std::fclose(out.release()) == 0 && ok;
+        if (!ok) throw std::runtime_error("offline sound: cannot write " + path);
+    }
+
+private:
+    void write_frames(const std::int16_t* interleaved, std::size_t frames) {
+        std::array<std::uint8_t, kChunkFrames * kBytesPerFrame> bytes;
+        for (std::size_t i = 0; i < frames * kChannels; ++i)
+            put_le(&bytes[2 * i], static_cast<std::uint16_t>(interleaved[i]), 2);  // WAV is little-endian
+        if (std::fwrite(bytes.data(), 1, frames * kBytesPerFrame, samples_.get()) != frames * kBytesPerFrame)
+            throw std::runtime_error("offline sound: cannot store the rendered samples");
+    }
+
+    File samples_;
+    sound_internal::SongTable songs_;
+    std::uint64_t frames_ = 0;
+    Song* playing_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<OfflineSoundBackend> make_offline_sound_backend() { return std::make_unique<OfflineBackend>(); }
