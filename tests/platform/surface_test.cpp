@@ -1,0 +1,315 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <ostream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "display.h"
+#include "surface.h"
+
+namespace {
+
+using Px = Rgb565::Pixel;
+
+Px raw_at(const TDirectDrawSurface& s, int x, int y) { return s.pixels().row_as<Rgb565>(y)[x]; }
+void set_raw(TDirectDrawSurface& s, int x, int y, Px v) { s.pixels().row_as<Rgb565>(y)[x] = v; }
+
+// Every pixel its own raw value (index + 1, so none is 0): a drawn pixel tells where it came from.
+void number_pixels(TDirectDrawSurface& s, int w, int h) {
+    s.SetSize(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) set_raw(s, x, y, static_cast<Px>(y * w + x + 1));
+}
+
+struct Centroid {
+    double x = 0, y = 0;
+    int count = 0;
+};
+
+Centroid centroid_of(const TDirectDrawSurface& s, Px value) {
+    Centroid c;
+    for (int y = 0; y < s.Height(); ++y)
+        for (int x = 0; x < s.Width(); ++x)
+            if (raw_at(s, x, y) == value) c.x += x + 0.5, c.y += y + 0.5, ++c.count;
+    if (c.count) c.x /= c.count, c.y /= c.count;
+    return c;
+}
+
+} // namespace
+
+TEST(TDirectDrawSurface, SetSizeMakesABlackSurfaceAndFillUsesTheRawColour) {
+    TDirectDrawSurface s;
+    s.SetSize(480, 480);
+    EXPECT_EQ(s.Width(), 480);
+    EXPECT_EQ(s.Height(), 480);
+    EXPECT_EQ(raw_at(s, 479, 479), 0);
+    s.Fill(0xF800);
+    EXPECT_EQ(s.Canvas().GetPixel(10, 10), RGB(255, 0, 0));
+    s.Fill(0);
+    EXPECT_EQ(raw_at(s, 0, 0), 0);
+}
+
+TEST(TDirectDrawSurface, AbsurdSizeRaisesADisplayErrorAndKeepsTheSurface) {
+    TDirectDrawSurface s;
+    s.SetSize(8, 8);
+    EXPECT_THROW(s.SetSize(1 << 30, 1 << 30), DisplayError);
+    EXPECT_THROW(s.SetSize(30000, 30000), DisplayError);
+    EXPECT_EQ(s.Width(), 8);
+    s.SetSize(-5, 3); // negative counts as 0: an empty surface every draw skips
+    EXPECT_EQ(s.Width(), 0);
+}
+
+struct CopyCase {
+    const char* name;
+    int x, y;
+    TRect src;
+    bool transparent;
+};
+void PrintTo(const CopyCase& c, std::ostream* os) { *os << c.name; }
+
+
+class TDirectDrawSurfaceCopy : public ::testing::TestWithParam<CopyCase> {};
+
+TEST_P(TDirectDrawSurfaceCopy, CopiesClippedToBothSurfaces) {
+    const CopyCase& cc = GetParam();
+    TDirectDrawSurface src, dst;
+    number_pixels(src, 30, 20);
+    for (int x = 0; x < 30; x += 3) set_raw(src, x, 5, 0); // some black pixels for the transparent draw
+    dst.SetSize(40, 25);
+    dst.Fill(0xFFFF);
+    dst.Draw(cc.x, cc.y, cc.src, src, cc.transparent);
+    for (int y = 0; y < 25; ++y)
+        for (int x = 0; x < 40; ++x) {
+            const int sx = cc.src.Left + x - cc.x, sy = cc.src.Top + y - cc.y;
+            const bool in_src = sx >= cc.src.Left && sx < cc.src.Right && sy >= cc.src.Top && sy < cc.src.Bottom &&
+                                sx >= 0 && sy >= 0 && sx < 30 && sy < 20;
+            Px want = 0xFFFF;
+            if (in_src && !(cc.transparent && raw_at(src, sx, sy) == 0)) want = raw_at(src, sx, sy);
+            ASSERT_EQ(raw_at(dst, x, y), want) << x << "," << y;
+        }
+}
+
+const CopyCase kCopyCases[] = {
+    {"Whole", 0, 0, {0, 0, 30, 20}, false},
+    {"PartOfSource", 5, 3, {4, 2, 14, 9}, false},
+    {"OffDestinationLeftTop", -7, -4, {0, 0, 30, 20}, false},
+    {"OffDestinationRightBottom", 25, 15, {0, 0, 30, 20}, false},
+    {"SourceRectPastTheSource", 2, 2, {-5, -3, 50, 40}, false},
+    {"WhollyOutside", 40, 0, {0, 0, 30, 20}, false},
+    {"EmptyRect", 0, 0, {10, 10, 10, 15}, false},
+    {"TransparentSkipsBlack", 3, 1, {0, 0, 30, 20}, true},
+    {"OpaqueCopiesBlack", 3, 1, {0, 0, 30, 20}, false},
+};
+INSTANTIATE_TEST_SUITE_P(Rects, TDirectDrawSurfaceCopy, ::testing::ValuesIn(kCopyCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The line pattern's draw: a 480 x 480 picture centred on (400, 300), turned clockwise.
+struct TurnCase {
+    const char* name;
+    int angle;
+    double want_x, want_y; // where a marker 100 px right of the picture's centre lands
+};
+void PrintTo(const TurnCase& c, std::ostream* os) { *os << c.name; }
+
+
+class TDirectDrawSurfaceRotate : public ::testing::TestWithParam<TurnCase> {};
+
+TEST_P(TDirectDrawSurfaceRotate, TurnsClockwiseOnScreen) {
+    const TurnCase& tc = GetParam();
+    TDirectDrawSurface src, dst;
+    src.SetSize(480, 480);
+    src.Canvas().Brush.SetColor(clWhite);
+    src.Canvas().FillRect(338, 238, 343, 243); // centre (340.5, 240.5)
+    dst.SetSize(800, 600);
+    dst.DrawRotate(400, 300, 480, 480, TRect{0, 0, 480, 480}, src, 0.5, 0.5, false, tc.angle);
+    const Centroid c = centroid_of(dst, 0xFFFF);
+    EXPECT_EQ(c.count, 25);
+    EXPECT_NEAR(c.x, tc.want_x, 0.75);
+    EXPECT_NEAR(c.y, tc.want_y, 0.75);
+}
+
+const TurnCase kTurnCases[] = {
+    {"Zero", 0, 500.5, 300.5},       {"Quarter", 64, 399.5, 400.5},   {"Half", 128, 299.5, 299.5},
+    {"ThreeQuarters", 192, 400.5, 199.5}, {"MinusQuarter", -64, 400.5, 199.5}, {"FullPlusQuarter", 320, 399.5, 400.5},
+    {"Eighth", 32, 400 + 100.5 * std::sqrt(0.5) - 0.5 * std::sqrt(0.5), 300 + 100.5 * std::sqrt(0.5) + 0.5 * std::sqrt(0.5)},
+};
+INSTANTIATE_TEST_SUITE_P(Angles, TDirectDrawSurfaceRotate, ::testing::ValuesIn(kTurnCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TDirectDrawSurface, RotateByZeroIsAPlainCopy) {
+    TDirectDrawSurface src, dst;
+    number_pixels(src, 200, 150);
+    dst.SetSize(800, 600);
+    dst.DrawRotate(400, 300, 200, 150, TRect{0, 0, 200, 150}, src, 0.5, 0.5, false, 0);
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x) {
+            const bool in = x >= 300 && x < 500 && y >= 225 && y < 375;
+            ASSERT_EQ(raw_at(dst, x, y), in ? raw_at(src, x - 300, y - 225) : 0) << x << "," << y;
+        }
+}
+
+struct RotateCase {
+    const char* name;
+    int x, y, width, height;
+    TRect src;
+    double cx, cy;
+    bool transparent;
+    int angle;
+};
+void PrintTo(const RotateCase& c, std::ostream* os) { *os << c.name; }
+
+
+class TDirectDrawSurfaceRotateFast : public ::testing::TestWithParam<RotateCase> {};
+
+// The fixed-point version may pick a neighbouring source pixel where the exact mapping falls
+// within rounding of a pixel border; anything more is a fault.
+TEST_P(TDirectDrawSurfaceRotateFast, MatchesTheFloatingPointReference) {
+    const RotateCase& rc = GetParam();
+    TDirectDrawSurface src, fast, ref;
+    number_pixels(src, 200, 150);
+    for (int x = 0; x < 200; x += 7) set_raw(src, x, 40, 0);
+    fast.SetSize(800, 600);
+    ref.SetSize(800, 600);
+    fast.DrawRotate(rc.x, rc.y, rc.width, rc.height, rc.src, src, rc.cx, rc.cy, rc.transparent, rc.angle);
+    draw_rotate_reference(ref, rc.x, rc.y, rc.width, rc.height, rc.src, src, rc.cx, rc.cy, rc.transparent, rc.angle);
+    int drawn = 0, differ = 0;
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x) {
+            const int a = raw_at(fast, x, y), b = raw_at(ref, x, y);
+            drawn += b != 0;
+            if (a == b) continue;
+            ++differ;
+            if (a != 0 && b != 0) {
+                const int ax = (a - 1) % 200, ay = (a - 1) / 200, bx = (b - 1) % 200, by = (b - 1) / 200;
+                ASSERT_LE(std::abs(ax - bx), 1) << x << "," << y;
+                ASSERT_LE(std::abs(ay - by), 1) << x << "," << y;
+            }
+        }
+    EXPECT_GT(drawn, 0);
+    EXPECT_LE(differ, drawn / 200) << "of " << drawn;
+    if (rc.angle % 64 == 0 && rc.width == rc.src.width() && rc.height == rc.src.height()) {
+        EXPECT_EQ(differ, 0);
+    }
+}
+
+const RotateCase kRotateCases[] = {
+    {"Identity", 400, 300, 200, 150, {0, 0, 200, 150}, 0.5, 0.5, false, 0},
+    {"QuarterTurn", 400, 300, 200, 150, {0, 0, 200, 150}, 0.5, 0.5, false, 64},
+    {"LinePatternStep", 400, 300, 200, 150, {0, 0, 200, 150}, 0.5, 0.5, false, 8},
+    {"OddAngle", 411, 287, 200, 150, {0, 0, 200, 150}, 0.5, 0.5, false, 37},
+    {"NegativeAngle", 400, 300, 200, 150, {0, 0, 200, 150}, 0.5, 0.5, false, -3},
+    {"CornerPivot", 100, 100, 200, 150, {0, 0, 200, 150}, 0.0, 0.0, false, 100},
+    {"OffCentrePivot", 400, 300, 200, 150, {0, 0, 200, 150}, 0.3, 0.8, false, 200},
+    {"Enlarged", 400, 300, 600, 450, {0, 0, 200, 150}, 0.5, 0.5, false, 21},
+    {"Shrunk", 400, 300, 90, 40, {10, 20, 190, 140}, 0.5, 0.5, false, 150},
+    {"Transparent", 400, 300, 200, 150, {0, 0, 200, 150}, 0.5, 0.5, true, 13},
+    {"SourceRectPastTheSource", 400, 300, 300, 250, {-50, -50, 250, 200}, 0.5, 0.5, false, 45},
+    {"ClippedAtTheCorner", 5, 590, 200, 150, {0, 0, 200, 150}, 0.5, 0.5, false, 77},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, TDirectDrawSurfaceRotateFast, ::testing::ValuesIn(kRotateCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct SkipCase {
+    const char* name;
+    int width, height;
+    TRect src;
+};
+void PrintTo(const SkipCase& c, std::ostream* os) { *os << c.name; }
+
+
+class TDirectDrawSurfaceScaledSkip : public ::testing::TestWithParam<SkipCase> {};
+
+TEST_P(TDirectDrawSurfaceScaledSkip, DrawsNothing) {
+    const SkipCase& sc = GetParam();
+    TDirectDrawSurface src, dst;
+    number_pixels(src, 50, 40);
+    dst.SetSize(100, 100);
+    dst.DrawRotate(50, 50, sc.width, sc.height, sc.src, src, 0.5, 0.5, false, 10);
+    dst.DrawWave(0, 0, sc.width, sc.height, sc.src, src, false, 5, 30, 7);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x) ASSERT_EQ(raw_at(dst, x, y), 0) << x << "," << y;
+}
+
+const SkipCase kSkipCases[] = {
+    {"ZeroWidth", 0, 40, {0, 0, 50, 40}},         {"ZeroHeight", 50, 0, {0, 0, 50, 40}},
+    {"NegativeSize", -50, -40, {0, 0, 50, 40}},   {"EmptySourceRect", 50, 40, {10, 10, 10, 30}},
+    {"ReversedSourceRect", 50, 40, {40, 30, 0, 0}}, {"SourceRectOutside", 50, 40, {50, 0, 90, 40}},
+    {"SourceRectAbove", 50, 40, {0, -40, 50, 0}},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, TDirectDrawSurfaceScaledSkip, ::testing::ValuesIn(kSkipCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The line pattern's wave at FAngle = 100: amplitude 6, wave length 50, phase 100 (per-row step 335,544).
+TEST(TDirectDrawSurface, WaveShiftsTheFirstRowsAsTheLinePatternExpects) {
+    TDirectDrawSurface src, dst;
+    src.SetSize(480, 480);
+    src.Canvas().Brush.SetColor(clWhite);
+    src.Canvas().FillRect(0, 0, 1, 480); // the left column marks each row's shift
+    dst.SetSize(800, 600);
+    dst.DrawWave(160, 60, 480, 480, TRect{0, 0, 480, 480}, src, false, 6, 50, 100);
+    const int shifts[] = {4, 3, 3, 2, 1, 0};
+    for (int r = 0; r < 6; ++r) {
+        EXPECT_EQ(raw_at(dst, 160 + shifts[r], 60 + r), 0xFFFF) << "row " << r;
+        EXPECT_EQ(raw_at(dst, 160 + shifts[r] - 1, 60 + r), 0) << "row " << r;
+        EXPECT_EQ(raw_at(dst, 160 + shifts[r] + 1, 60 + r), 0) << "row " << r;
+    }
+}
+
+TEST(TDirectDrawSurface, WaveLengthZeroShiftsEveryRowAlike) {
+    TDirectDrawSurface src, dst;
+    src.SetSize(480, 480);
+    src.Canvas().Brush.SetColor(clWhite);
+    src.Canvas().FillRect(0, 0, 1, 480);
+    dst.SetSize(800, 600);
+    dst.DrawWave(160, 60, 480, 480, TRect{0, 0, 480, 480}, src, false, 17, 0, 64); // sin = 1 everywhere
+    for (int r = 0; r < 480; ++r) ASSERT_EQ(raw_at(dst, 160 + 17, 60 + r), 0xFFFF) << r;
+}
+
+struct WaveCase {
+    const char* name;
+    int x, y, width, height;
+    TRect src;
+    bool transparent;
+    int amplitude, wave_length, phase;
+};
+void PrintTo(const WaveCase& c, std::ostream* os) { *os << c.name; }
+
+
+class TDirectDrawSurfaceWave : public ::testing::TestWithParam<WaveCase> {};
+
+TEST_P(TDirectDrawSurfaceWave, MatchesTheFloatingPointReference) {
+    const WaveCase& wc = GetParam();
+    TDirectDrawSurface src, fast, ref;
+    number_pixels(src, 200, 150);
+    for (int x = 0; x < 200; x += 5) set_raw(src, x, 70, 0);
+    fast.SetSize(400, 300);
+    ref.SetSize(400, 300);
+    fast.DrawWave(wc.x, wc.y, wc.width, wc.height, wc.src, src, wc.transparent, wc.amplitude, wc.wave_length, wc.phase);
+    draw_wave_reference(ref, wc.x, wc.y, wc.width, wc.height, wc.src, src, wc.transparent, wc.amplitude,
+                        wc.wave_length, wc.phase);
+    int drawn = 0;
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 400; ++x) {
+            drawn += raw_at(ref, x, y) != 0;
+            ASSERT_EQ(raw_at(fast, x, y), raw_at(ref, x, y)) << x << "," << y;
+        }
+    EXPECT_GT(drawn, 0);
+}
+
+const WaveCase kWaveCases[] = {
+    {"Unscaled", 100, 50, 200, 150, {0, 0, 200, 150}, false, 6, 50, 100},
+    {"LargestOfTheShow", 100, 50, 200, 150, {0, 0, 200, 150}, false, 17, 127, 255},
+    {"ShortWave", 100, 50, 200, 150, {0, 0, 200, 150}, false, 30, 1, 3},
+    {"NegativeAmplitudeAndPhase", 100, 50, 200, 150, {0, 0, 200, 150}, false, -9, 40, -77},
+    {"NegativeWaveLength", 100, 50, 200, 150, {0, 0, 200, 150}, false, 9, -33, 10},
+    {"ZeroWaveLength", 100, 50, 200, 150, {0, 0, 200, 150}, false, 9, 0, 10},
+    {"Enlarged", 10, 10, 380, 280, {0, 0, 200, 150}, false, 12, 60, 0},
+    {"Shrunk", 10, 10, 70, 50, {20, 10, 180, 140}, false, 4, 20, 30},
+    {"Transparent", 100, 50, 200, 150, {0, 0, 200, 150}, true, 8, 64, 5},
+    {"ClippedOnEverySide", -40, -30, 480, 360, {0, 0, 200, 150}, false, 50, 90, 0},
+    {"SourceRectPastTheSource", 50, 50, 260, 170, {-30, -10, 230, 160}, false, 7, 45, 12},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, TDirectDrawSurfaceWave, ::testing::ValuesIn(kWaveCases),
+                         [](const auto& info) { return std::string(info.param.name); });
