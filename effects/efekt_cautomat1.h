@@ -13,6 +13,7 @@ public:
     void Render(TDirectDrawSurface& surface) override; // 2 x 2 squares at a 3-pixel pitch
 
     void step();                                    // one in-place majority step
+    int live_neighbours(int x, int y) const;        // 0..8; outside the grid counts as dead
 
     TColor FColor = 0;                              // live colour, components 128..254
     std::uint8_t FCells[kColumns][kRows] = {};      // column first; 0 dead, 1 live

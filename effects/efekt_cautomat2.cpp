@@ -1,6 +1,7 @@
 #include "efekt_cautomat2.h"
 
 #include <cmath>
+#include <vector>
 
 #include "random.h"
 
@@ -10,12 +11,55 @@ namespace {
 constexpr int kDx[8] = {0, 1, 1, 1, 0, -1, -1, -1};
 constexpr int kDy[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
 
+constexpr std::int32_t kMaxSteps = 9999;
+
+// sin k for every step index a tile can reach, filled once per process.
+const std::vector<long double>& step_sines() {
+    static const std::vector<long double> table = [] {
+        std::vector<long double> t(kMaxSteps + 1);
+        for (std::int32_t k = 0; k <= kMaxSteps; ++k) t[k] = std::sin(static_cast<long double>(k));
+        return t;
+    }();
+    return table;
+}
+
+long double sin_of_step(std::int32_t k) {
+    if (k >= 0 && k <= kMaxSteps) return step_sines()[k];
+    return std::sin(static_cast<long double>(k));
+}
+
 }  // namespace
+
+PainterTurn::PainterTurn(std::int32_t r, std::int32_t m) : r_(r), m_(m) {
+    keys_.fill(-1);  // colours are never negative
+    if (r_ == 10 || r_ == 11) {
+        sin_m_ = std::sin(static_cast<long double>(m_));
+        cos_m_ = std::cos(static_cast<long double>(m_));
+    }
+}
+
+long double PainterTurn::colour_term(std::int32_t c) {
+    const std::size_t slot = static_cast<std::uint32_t>(c ^ (c >> 8) ^ (c >> 16)) & 0xFF;
+    if (keys_[slot] != c) {
+        const auto x = static_cast<long double>(c);
+        terms_[slot] = r_ == 10 ? std::cos(x) : std::sin(x);
+        keys_[slot] = c;
+    }
+    return terms_[slot];
+}
+
+std::int32_t PainterTurn::operator()(std::int32_t c, std::int32_t k) {
+    // Same terms in the same order as turn_by_rule, so the sums round identically.
+    if (r_ == 10) return Round(colour_term(c) + sin_of_step(k) - sin_m_) % 3;
+    if (r_ == 11) return Round(colour_term(c) * cos_m_ + Random(10)) % 3 - 1;
+    return TEfektCAutomat2::turn_by_rule(r_, c, k, m_);
+}
 
 TEfektCAutomat2::TEfektCAutomat2(std::int32_t) {
     FSurface = DisplayRef ? DisplayRef->CreateSurface() : std::make_unique<TDirectDrawSurface>();
     FSurface->SetSize(800, 600);
     FSurface->Fill(0);
+    step_sines();  // built here rather than in the first frame that needs it
 }
 
 TEfektCAutomat2::~TEfektCAutomat2() = default;
@@ -106,13 +150,14 @@ void TEfektCAutomat2::add_packed(std::int32_t& R, std::int32_t& G, std::int32_t&
 void TEfektCAutomat2::walk(TBitmap& tile, const PainterParams& p) {
     TCanvas& canvas = tile.Canvas();
     const int max_x = tile.Width() - 1, max_y = tile.Height() - 1;
+    PainterTurn turn(p.r, p.m);
     std::int32_t x = 0, y = 0, d = 0;
     for (std::int32_t k = 0; k < p.N; ++k) {
         // The tile keeps 16-bit colours, so c is what the last write left after rounding.
         const auto c = static_cast<std::int32_t>(canvas.GetPixel(x, y));
         std::int32_t R = c & 0xFF, G = (c >> 8) & 0xFF, B = (c >> 16) & 0xFF;
 
-        d = next_heading(d, turn_by_rule(p.r, c, k, p.m));
+        d = next_heading(d, turn(c, k));
 
         x += kDx[d];
         if (x > max_x) x = 0;

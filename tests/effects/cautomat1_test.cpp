@@ -122,6 +122,24 @@ TEST(EfektCAutomat1, StepIsInPlaceInRowOrder) {
     EXPECT_EQ(synchronous[(ox + 3) * kRows + oy + 3], 1);
 }
 
+// The step's border-free fast path against the plain bounded neighbour count, applied in
+// the same in-place order, over a few steps from random noise.
+TEST(EfektCAutomat1, StepMatchesThePlainNeighbourCount) {
+    seed_random(606);
+    TEfektCAutomat1 effect(0);
+    TEfektCAutomat1 plain = effect;
+    for (int s = 0; s < 3; ++s) {
+        effect.step();
+        for (int y = 0; y < kRows; ++y)
+            for (int x = 0; x < kCols; ++x) {
+                const int n = plain.live_neighbours(x, y);
+                if (n > 4) plain.FCells[x][y] = 1;
+                else if (n < 4) plain.FCells[x][y] = 0;
+            }
+        ASSERT_TRUE(same_grid(effect, plain)) << "step " << s;
+    }
+}
+
 class EfektCAutomat1Tie : public ::testing::TestWithParam<std::uint8_t> {};
 
 TEST_P(EfektCAutomat1Tie, FourLiveNeighboursKeepTheValue) {

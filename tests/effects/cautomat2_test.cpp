@@ -108,6 +108,29 @@ TEST(EfektCAutomat2, RulesEightNineElevenDrawOncePerStep) {
     }
 }
 
+// The walk's cached rule against the plain one: same turns, same draws, for every rule,
+// with colours that repeat and collide in the cache and steps beyond the sine table.
+TEST(EfektCAutomat2, CachedTurnMatchesThePlainRule) {
+    const std::int32_t colours[] = {0, 0x18, 0xF8FCF8, 0x18, 0x42E718, 0x000100, 0x010000, 0xF8FCF8, 0x7B6DE6};
+    for (std::int32_t r = 0; r < 12; ++r)
+        for (std::int32_t m : {1, 44, 100}) {
+            SCOPED_TRACE(testing::Message() << "rule " << r << ", m " << m);
+            PainterTurn cached(r, m);
+            std::uint32_t seed = 1000 + r;
+            for (std::int32_t k : {0, 1, 2, 11, 500, 9998, 9999, 10000, 12345}) {
+                for (std::int32_t c : colours) {
+                    seed_random(seed);
+                    const std::int32_t plain = Effect::turn_by_rule(r, c, k, m);
+                    const std::uint32_t after = RandSeed;
+                    seed_random(seed);
+                    ASSERT_EQ(cached(c, k), plain) << "c " << c << ", k " << k;
+                    ASSERT_EQ(RandSeed, after);
+                    seed = after;
+                }
+            }
+        }
+}
+
 struct HeadingCase {
     std::int32_t d, t, next;
 };
