@@ -200,6 +200,9 @@ private:
     void rasterise(char32_t code, StoredGlyph& out) {
         FT_Face face = face_.get();
         FT_UInt index = FT_Get_Char_Index(face, code); // 0, the missing-glyph box, when absent
+        // Symbol fonts keep their 8-bit codes at U+F000 + code, as Windows maps them.
+        if (index == 0 && code < 0x100 && face->charmap && face->charmap->encoding == FT_ENCODING_MS_SYMBOL)
+            index = FT_Get_Char_Index(face, 0xF000 + code);
         if (FT_Load_Glyph(face, index, load_flags_) != 0 && (index == 0 || FT_Load_Glyph(face, 0, load_flags_) != 0))
             return; // an empty glyph with no advance
         FT_GlyphSlot slot = face->glyph;

@@ -158,6 +158,20 @@ TEST(Fonts, BoldWithoutABoldFaceOverstrikesOnePixel) {
     EXPECT_GT(inked_b, inked_r);
 }
 
+TEST(Fonts, BoldOutlineWithoutABoldFaceIsEmboldened) {
+    FontFace& regular = get_font("Symbol", 30, false);
+    FontFace& bold = get_font("Symbol", 30, true);
+    if (!bold.synthetic_bold()) GTEST_SKIP() << "Symbol resolved to " << bold.file() << ", which has a bold face";
+    EXPECT_EQ(bold.file(), regular.file());
+    const GlyphBitmap& r = regular.glyph('a');
+    const GlyphBitmap& b = bold.glyph('a');
+    EXPECT_GT(b.advance, r.advance);
+    long ink_r = 0, ink_b = 0;
+    for (int i = 0; i < r.width * r.rows; ++i) ink_r += r.coverage[i];
+    for (int i = 0; i < b.width * b.rows; ++i) ink_b += b.coverage[i];
+    EXPECT_GT(ink_b, ink_r * 11 / 10);
+}
+
 TEST(Fonts, BoldFamilyUsesItsBoldFace) {
     FontFace& bold = get_font("Times New Roman", 20, true);
     EXPECT_FALSE(bold.synthetic_bold());
