@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "pixels.h"
 #include "random.h"
 
 namespace {
@@ -28,30 +29,48 @@ long double sin_of_step(std::int32_t k) {
     return std::sin(static_cast<long double>(k));
 }
 
+enum class Trig { Cos, Sin };
+
+// cos c or sin c of a colour. Colours at 16-bit precision (all that a tile holds) are
+// computed once per process; a long double sine of a large argument costs far more than
+// the rest of a step.
+long double colour_term(Trig which, std::int32_t c) {
+    const auto exact = [&] {
+        const auto x = static_cast<long double>(c);
+        return which == Trig::Cos ? std::cos(x) : std::sin(x);
+    };
+    const Rgb565::Pixel p = Rgb565::pack(static_cast<TColor>(c));
+    if (Rgb565::unpack(p) != static_cast<TColor>(c)) return exact();
+    struct Table {
+        std::vector<long double> value;
+        std::vector<std::uint8_t> known;
+    };
+    static Table tables[2];
+    Table& t = tables[which == Trig::Cos ? 0 : 1];
+    if (t.value.empty()) {
+        t.value.resize(65536);
+        t.known.assign(65536, 0);
+    }
+    if (!t.known[p]) {
+        t.value[p] = exact();
+        t.known[p] = 1;
+    }
+    return t.value[p];
+}
+
 }  // namespace
 
 PainterTurn::PainterTurn(std::int32_t r, std::int32_t m) : r_(r), m_(m) {
-    keys_.fill(-1);  // colours are never negative
     if (r_ == 10 || r_ == 11) {
         sin_m_ = std::sin(static_cast<long double>(m_));
         cos_m_ = std::cos(static_cast<long double>(m_));
     }
 }
 
-long double PainterTurn::colour_term(std::int32_t c) {
-    const std::size_t slot = static_cast<std::uint32_t>(c ^ (c >> 8) ^ (c >> 16)) & 0xFF;
-    if (keys_[slot] != c) {
-        const auto x = static_cast<long double>(c);
-        terms_[slot] = r_ == 10 ? std::cos(x) : std::sin(x);
-        keys_[slot] = c;
-    }
-    return terms_[slot];
-}
-
 std::int32_t PainterTurn::operator()(std::int32_t c, std::int32_t k) {
     // Same terms in the same order as turn_by_rule, so the sums round identically.
-    if (r_ == 10) return Round(colour_term(c) + sin_of_step(k) - sin_m_) % 3;
-    if (r_ == 11) return Round(colour_term(c) * cos_m_ + Random(10)) % 3 - 1;
+    if (r_ == 10) return Round(colour_term(Trig::Cos, c) + sin_of_step(k) - sin_m_) % 3;
+    if (r_ == 11) return Round(colour_term(Trig::Sin, c) * cos_m_ + Random(10)) % 3 - 1;
     return TEfektCAutomat2::turn_by_rule(r_, c, k, m_);
 }
 

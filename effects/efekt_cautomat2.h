@@ -3,7 +3,6 @@
 // forward; the tile is stamped at a random square of a persistent 800 x 600 picture.
 #pragma once
 
-#include <array>
 #include <memory>
 
 #include "UEfekty.h"
@@ -19,20 +18,16 @@ struct PainterParams {
 
 // One tile's turning rule, evaluated step by step with results identical to
 // TEfektCAutomat2::turn_by_rule. Rules 10 and 11 take their long double sines and cosines
-// from caches: those of m once per tile, sin k from a table shared by all tiles, those of
-// the colour from a small cache (a tile sees few distinct colours).
+// from caches: those of m once per tile, sin k and the colour's terms from process-wide
+// tables (a colour read from the tile is one of 65,536 16-bit colours).
 class PainterTurn {
 public:
     PainterTurn(std::int32_t r, std::int32_t m);
     std::int32_t operator()(std::int32_t c, std::int32_t k);  // same draws as turn_by_rule
 
 private:
-    long double colour_term(std::int32_t c);  // cos c for rule 10, sin c for rule 11
-
     std::int32_t r_, m_;
     long double sin_m_ = 0, cos_m_ = 0;
-    std::array<std::int32_t, 256> keys_;
-    std::array<long double, 256> terms_;
 };
 
 class TEfektCAutomat2 : public TCustomEfekt {
