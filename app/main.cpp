@@ -1,1 +1,38 @@
-int main() { return 0; }
+// Program start: options, the seed, then the show, the check or the capture.
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "UMain.h"
+#include "capture.h"
+#include "options.h"
+#include "paths.h"
+#include "random.h"
+#include "timeline_loader.h"
+
+int main(int argc, char** argv) {
+    Options options;
+    try {
+        options = parse_options(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const OptionsError& e) {
+        std::fprintf(stderr, "tolvik_demo: %s (try --help)\n", e.what());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(usage_text().c_str(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::puts(kVersionText);
+        return 0;
+    }
+    if (options.data_directory) set_data_directory(*options.data_directory);
+    if (options.check) return run_timeline_check(std::cout, std::cerr);
+
+    seed_random(options.seed ? *options.seed : time_of_day_seed());
+    if (options.capture) return run_capture(*options.capture);
+    ShowSettings settings;
+    settings.windowed = options.windowed;
+    return run_show(settings);
+}

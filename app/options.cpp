@@ -1,1 +1,134 @@
-// (to be written)
+#include "options.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace {
+
+// Plain decimal digits only: no sign, no locale, no trailing text.
+std::uint64_t parse_number(const std::string& option, const std::string& text, std::uint64_t max) {
+    std::uint64_t value = 0;
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec != std::errc() || ptr != end || !std::all_of(text.begin(), text.end(), [](char c) {
+            return c >= '0' && c <= '9';
+        }))
+        throw OptionsError(option + " expects a whole number, not '" + text + "'");
+    if (value > max) throw OptionsError(option + " must be at most " + std::to_string(max) + ", not " + text);
+    return value;
+}
+
+std::uint32_t parse_u32(const std::string& option, const std::string& text) {
+    return static_cast<std::uint32_t>(parse_number(option, text, 4294967295u));
+}
+
+std::vector<std::uint32_t> parse_shots(const std::string& text) {
+    std::vector<std::uint32_t> shots;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t comma = text.find(',', start);
+        shots.push_back(parse_u32("--shots", text.substr(start, comma == std::string::npos ? std::string::npos
+                                                                                           : comma - start)));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    std::sort(shots.begin(), shots.end());
+    shots.erase(std::unique(shots.begin(), shots.end()), shots.end());
+    return shots;
+}
+
+}  // namespace
+
+Options parse_options(const std::vector<std::string>& args) {
+    Options options;
+    CaptureSettings capture;
+    bool capture_given = false;
+    std::vector<std::string> capture_only;  // sub-options seen, for the error without --capture
+
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string name = args[i];
+        std::optional<std::string> inline_value;
+        if (name.rfind("--", 0) == 0) {
+            if (auto eq = name.find('='); eq != std::string::npos) {
+                inline_value = name.substr(eq + 1);
+                name = name.substr(0, eq);
+            }
+        }
+        auto value = [&]() -> std::string {
+            if (inline_value) return *inline_value;
+            if (i + 1 >= args.size()) throw OptionsError(name + " needs a value");
+            return args[++i];
+        };
+        auto flag = [&] {
+            if (inline_value) throw OptionsError(name + " takes no value");
+        };
+
+        if (name == "--help" || name == "-h") {
+            flag();
+            options.help = true;
+        } else if (name == "--version") {
+            flag();
+            options.version = true;
+        } else if (name == "--window") {
+            flag();
+            options.windowed = true;
+        } else if (name == "--check") {
+            flag();
+            options.check = true;
+        } else if (name == "--data") {
+            options.data_directory = value();
+            if (options.data_directory->empty()) throw OptionsError("--data needs a directory");
+        } else if (name == "--seed") {
+            options.seed = parse_u32(name, value());
+        } else if (name == "--capture") {
+            capture.directory = value();
+            if (capture.directory.empty()) throw OptionsError("--capture needs a directory");
+            capture_given = true;
+        } else if (name == "--fps") {
+            std::uint64_t fps = parse_number(name, value(), 1000);
+            if (fps == 0) throw OptionsError("--fps must be at least 1");
+            capture.fps = static_cast<int>(fps);
+            capture_only.push_back(name);
+        } else if (name == "--tick0") {
+            capture.tick0 = parse_u32(name, value());
+            capture_only.push_back(name);
+        } else if (name == "--until") {
+            capture.until = parse_u32(name, value());
+            capture_only.push_back(name);
+        } else if (name == "--shots") {
+            capture.shots = parse_shots(value());
+            capture_only.push_back(name);
+        } else if (name.rfind("-", 0) == 0) {
+            throw OptionsError("unknown option '" + args[i] + "'");
+        } else {
+            throw OptionsError("unexpected argument '" + args[i] + "'");
+        }
+    }
+
+    if (!capture_given && !capture_only.empty()) throw OptionsError(capture_only.front() + " needs --capture DIR");
+    if (capture_given && options.check) throw OptionsError("--check and --capture cannot be combined");
+    if (capture_given) options.capture = capture;
+    return options;
+}
+
+std::string usage_text() {
+    return "Usage: tolvik_demo [options]\n"
+           "Without options the show runs full screen until its end cue or Esc (F: FPS line).\n"
+           "\n"
+           "Options:\n"
+           "  --window          run in a resizable window instead of full screen\n"
+           "  --data DIR        read Efekty.dat, Aryx.s3m and Napisy.dat from DIR\n"
+           "  --seed N          seed the random generator with N (0..4294967295) instead of the clock\n"
+           "  --check           read the timeline, print 'TIME KIND PARAM' per entry, then\n"
+           "                    'music M' and 'end E'; exit 0 when clean, 1 on an error\n"
+           "  --capture DIR     run headless on a virtual clock; write DIR/TTTTTTT.png per frame\n"
+           "                    (show time in ms) and DIR/music.wav\n"
+           "    --fps N         frames per second of show time (default 60, 1..1000)\n"
+           "    --tick0 N       tick at show time 0 (default 0)\n"
+           "    --until MS      stop after the frame at show time MS (needed without an end cue)\n"
+           "    --shots MS,...  write only the first frame at or after each listed show time\n"
+           "  --help            this text\n"
+           "  --version         print the version\n"
+           "\n"
+           "Exit codes: 0 done, 1 display or timeline failure, 2 bad options.\n";
+}

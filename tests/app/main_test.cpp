@@ -1,0 +1,222 @@
+// The built program, run as scripts run it: options, exit codes, --check and --capture files.
+#include <sys/wait.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "options.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct RunResult {
+    int exit_code = -1;
+    std::string out, err;
+};
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class Program : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("program_test_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "data");
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    void write_timeline(const std::string& text) {
+        std::ofstream(dir_ / "data" / "Efekty.dat", std::ios::binary) << text;
+    }
+    // Arguments are simple words here; the shell only splits them.
+    RunResult run(const std::string& args) {
+        std::string command = std::string(TOLVIK_BIN_DIR) + "/tolvik_demo " + args + " >" +
+                              (dir_ / "out.txt").string() + " 2>" + (dir_ / "err.txt").string() + " </dev/null";
+        int status = std::system(command.c_str());
+        RunResult r;
+        r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.out = read_file(dir_ / "out.txt");
+        r.err = read_file(dir_ / "err.txt");
+        return r;
+    }
+    std::string data_arg() const { return "--data " + (dir_ / "data").string(); }
+    std::set<std::string> pngs(const fs::path& dir) const {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir))
+            if (e.path().extension() == ".png") names.insert(e.path().filename().string());
+        return names;
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(Program, VersionAndHelp) {
+    RunResult v = run("--version");
+    EXPECT_EQ(v.exit_code, 0);
+    EXPECT_EQ(v.out, "tolvik_demo 1.0.0\n");
+    RunResult h = run("--help");
+    EXPECT_EQ(h.exit_code, 0);
+    for (const char* option : {"--window", "--data", "--seed", "--check", "--capture", "--fps", "--tick0", "--until",
+                               "--shots", "--help", "--version"})
+        EXPECT_NE(h.out.find(option), std::string::npos) << option;
+}
+
+struct BadArgs {
+    const char* name;
+    const char* args;
+};
+
+const BadArgs kBadArgs[] = {
+    {"UnknownOption", "--bogus"},
+    {"StrayArgument", "show"},
+    {"SeedNotANumber", "--seed x1"},
+    {"SeedTooLarge", "--seed 4294967296"},
+    {"SeedNegative", "--seed -1"},
+    {"SeedMissingValue", "--seed"},
+    {"FpsWithoutCapture", "--fps 30"},
+    {"FpsZero", "--capture /nonexistent --fps 0"},
+    {"ShotsEmptyItem", "--capture /nonexistent --shots 1,,2"},
+    {"CheckWithCapture", "--check --capture /nonexistent"},
+    {"FlagWithValue", "--window=1"},
+};
+
+class ProgramBadArgs : public Program, public ::testing::WithParamInterface<BadArgs> {};
+
+TEST_P(ProgramBadArgs, ExitTwoWithOneLine) {
+    RunResult r = run(GetParam().args);
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.out, "");
+    ASSERT_FALSE(r.err.empty());
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProgramBadArgs, ::testing::ValuesIn(kBadArgs),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProgramOptions, CaptureSubOptionsParsed) {
+    Options o = parse_options({"--capture", "out", "--fps=25", "--tick0", "4294967295", "--until", "900", "--shots",
+                               "500,0,500", "--seed", "9", "--window"});
+    ASSERT_TRUE(o.capture);
+    EXPECT_EQ(o.capture->directory, "out");
+    EXPECT_EQ(o.capture->fps, 25);
+    EXPECT_EQ(o.capture->tick0, 4294967295u);
+    EXPECT_EQ(o.capture->until, 900u);
+    EXPECT_EQ(o.capture->shots, (std::vector<std::uint32_t>{0, 500}));
+    EXPECT_EQ(o.seed, 9u);
+    EXPECT_TRUE(o.windowed);
+    EXPECT_FALSE(parse_options({}).capture);
+}
+
+TEST_F(Program, CheckCleanTimeline) {
+    write_timeline("0 99 0\r\n15000 2 1\n-1 1 $10\n30000 100 0");
+    RunResult r = run("--check " + data_arg());
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "0 99 0\n15000 2 1\n4294967295 1 16\n30000 100 0\nmusic 0\nend 30000\n");
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(Program, CheckFailingTimeline) {
+    write_timeline("100 99 0\n200 2 1\n300 2z 1\n400 3 0\n");
+    RunResult r = run("--check " + data_arg());
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "100 99 0\n200 2 1\n300 0 1\nmusic 100\nend 2147483647\n");
+    EXPECT_EQ(r.err, "Jakiś błąd podczas wczytywania Efekty.dat :(\nEfekty.dat line 3: Kind \"2z\" is not a number\n");
+}
+
+TEST_F(Program, CheckMissingTimeline) {
+    RunResult r = run("--check " + data_arg());
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "music 0\nend 2147483647\n");
+}
+
+std::uint32_t le32(const std::string& s, std::size_t at) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(s[at])) |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + 1])) << 8 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + 2])) << 16 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + 3])) << 24;
+}
+
+void expect_wav_header(const std::string& wav) {
+    ASSERT_GE(wav.size(), 44u);
+    EXPECT_EQ(wav.substr(0, 4), "RIFF");
+    EXPECT_EQ(wav.substr(8, 8), "WAVEfmt ");
+    EXPECT_EQ(static_cast<unsigned char>(wav[22]), 2);  // channels
+    EXPECT_EQ(le32(wav, 24), 44100u);                    // sample rate
+    EXPECT_EQ(static_cast<unsigned char>(wav[34]), 16);  // bits per sample
+}
+
+TEST_F(Program, CaptureUntilWritesEveryFrameAndWav) {
+    write_timeline("0 1 0\n");
+    fs::path out = dir_ / "frames" / "nested";
+    RunResult r = run("--capture " + out.string() + " " + data_arg() + " --until 100 --fps 10 --seed 3");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(pngs(out), (std::set<std::string>{"0000000.png", "0000100.png"}));
+    std::string png = read_file(out / "0000100.png");
+    ASSERT_GE(png.size(), 24u);
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    EXPECT_EQ(png.substr(16, 8), std::string("\0\0\x03\x20\0\0\x02\x58", 8));  // 800 x 600
+    expect_wav_header(read_file(out / "music.wav"));
+}
+
+TEST_F(Program, CaptureEndsAtEndCueWithThatFrameDrawn) {
+    write_timeline("0 5 0\n250 100 0\n");
+    RunResult r = run("--capture " + (dir_ / "cap").string() + " " + data_arg() + " --fps 10 --seed 1");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(pngs(dir_ / "cap"),
+              (std::set<std::string>{"0000000.png", "0000100.png", "0000200.png", "0000300.png"}));
+}
+
+TEST_F(Program, CaptureShotsWriteFirstFrameAtOrAfterEach) {
+    write_timeline("0 1 0\n");
+    RunResult r = run("--capture " + (dir_ / "cap").string() + " " + data_arg() +
+                      " --fps 10 --until 500 --shots 150,0,160,420");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(pngs(dir_ / "cap"), (std::set<std::string>{"0000000.png", "0000200.png", "0000500.png"}));
+    EXPECT_TRUE(fs::exists(dir_ / "cap" / "music.wav"));
+}
+
+TEST_F(Program, CaptureWithoutEndCueNeedsUntil) {
+    write_timeline("0 1 0\n");
+    RunResult r = run("--capture " + (dir_ / "cap").string() + " " + data_arg());
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_NE(r.err.find("--until"), std::string::npos);
+}
+
+TEST_F(Program, CaptureLoaderErrorGoesToStderr) {
+    write_timeline("0 1 0\n100 x 0\n");
+    RunResult r = run("--capture " + (dir_ / "cap").string() + " " + data_arg() + " --until 0");
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_NE(r.err.find("Jakiś błąd podczas wczytywania Efekty.dat :("), std::string::npos);
+    EXPECT_NE(r.err.find("line 2"), std::string::npos);
+    EXPECT_EQ(pngs(dir_ / "cap"), (std::set<std::string>{"0000000.png"}));
+}
+
+TEST_F(Program, CaptureWithSeedIsRepeatable) {
+    write_timeline("0 1 0\n100 9 3\n300 100 0\n");
+    fs::copy_file(fs::path(TOLVIK_BIN_DIR) / "Aryx.s3m", dir_ / "data" / "Aryx.s3m");
+    for (const char* name : {"a", "b"}) {
+        RunResult r = run("--capture " + (dir_ / name).string() + " " + data_arg() + " --fps 20 --seed 42");
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+    }
+    std::set<std::string> names = pngs(dir_ / "a");
+    EXPECT_EQ(names.size(), 7u);  // 0, 50, ... 300
+    EXPECT_EQ(names, pngs(dir_ / "b"));
+    names.insert("music.wav");
+    for (const auto& name : names) EXPECT_TRUE(read_file(dir_ / "a" / name) == read_file(dir_ / "b" / name)) << name;
+}
+
+}  // namespace
