@@ -33,7 +33,12 @@ public:
     signed char set_output(int) override { return 1; }
     signed char set_driver(int) override { return 1; }
     signed char init(int, int, unsigned int) override { return 1; }
-    FMUSIC_MODULE* load_song(const char* path) override { return songs_.add(sound_internal::load_module(path)); }
+    FMUSIC_MODULE* load_song(const char* path) override {
+        auto module = sound_internal::load_module(path);
+        // The 16-bit dither noise is seeded at random: captures with one seed must repeat exactly.
+        if (module) module->ctl_set_integer("dither", 0);
+        return songs_.add(std::move(module));
+    }
 
     signed char play_song(FMUSIC_MODULE* handle) override {
         Song* song = songs_.find(handle);
