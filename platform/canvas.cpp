@@ -8,16 +8,6 @@
 #include "bitmap.h"
 #include "pixels.h"
 
-void TBrush::SetStyle(TBrushStyle s) {
-    style_ = s;
-    if (s == bsClear) color_ = clWhite;
-}
-
-void TBrush::SetColor(TColor c) {
-    color_ = c;
-    if (style_ == bsClear) style_ = bsSolid;
-}
-
 namespace {
 
 // Runs fn with the pixel format of the picture as a type, so the loops inside are
@@ -35,17 +25,10 @@ std::ptrdiff_t stride_of(const Picture& p) {
 
 template <class F>
 void fill_rows(Picture& p, int left, int top, int right, int bottom, typename F::Pixel value) {
-    using Px = typename F::Pixel;
     const int w = right - left;
     const std::ptrdiff_t stride = stride_of<F>(p);
-    Px* row = p.row_as<F>(top) + left;
-    // The show fills mostly tiny cells (2x2, 3x3, 7x7): keep the short rows out of a library call.
-    if (w <= 8) {
-        for (int y = top; y < bottom; ++y, row += stride)
-            for (int x = 0; x < w; ++x) row[x] = value;
-    } else {
-        for (int y = top; y < bottom; ++y, row += stride) std::fill_n(row, w, value);
-    }
+    typename F::Pixel* row = p.row_as<F>(top) + left;
+    for (int y = top; y < bottom; ++y, row += stride) std::fill_n(row, w, value);
 }
 
 // Fills x0..x1 inclusive of one row, clipped to 0..width-1.
@@ -256,16 +239,11 @@ void stretch_from_dib(Picture& dst, const TRect& dest, const Picture& src) {
 
 } // namespace
 
-void TCanvas::FillRect(int left, int top, int right, int bottom) {
-    Picture& p = *target_;
-    left = std::max(left, 0);
-    top = std::max(top, 0);
-    right = std::min(right, p.width());
-    bottom = std::min(bottom, p.height());
-    if (left >= right || top >= bottom) return;
-    const TColor c = Brush.Color();
-    if (p.format() == PixelFormat::Rgb565) fill_rows<Rgb565>(p, left, top, right, bottom, Rgb565::pack(c));
-    else fill_rows<Xrgb8888>(p, left, top, right, bottom, Xrgb8888::pack(c));
+void TCanvas::fill_clipped(int left, int top, int right, int bottom) {
+    with_format(*target_, [&](auto f) {
+        using F = decltype(f);
+        fill_rows<F>(*target_, left, top, right, bottom, F::pack(Brush.Color()));
+    });
 }
 
 void TCanvas::MoveTo(int x, int y) {

@@ -2,6 +2,7 @@
 // classic GDI canvas. Every operation clips; nothing here fails.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -21,11 +22,20 @@ class TBrush {
 public:
     TBrushStyle Style() const { return style_; }
     TColor Color() const { return color_; }
-    void SetStyle(TBrushStyle s);
-    void SetColor(TColor c);
+    void SetStyle(TBrushStyle s) {
+        if (s == bsClear) SetColor(clWhite);
+        style_ = s;
+    }
+    void SetColor(TColor c) {
+        color_ = c;
+        color565_ = Rgb565::pack(c);
+        if (style_ == bsClear) style_ = bsSolid;
+    }
+    std::uint16_t color565() const { return color565_; } // the colour packed for the screen format
 private:
     TBrushStyle style_ = bsSolid;
     TColor color_ = clWhite;
+    std::uint16_t color565_ = Rgb565::pack(clWhite);
 };
 
 struct TPen {
@@ -49,7 +59,7 @@ public:
     TFont Font;
 
     // Shapes (right column and bottom row excluded)
-    void FillRect(int left, int top, int right, int bottom); // brush colour, whatever the style
+    void FillRect(int left, int top, int right, int bottom); // brush colour, whatever the style (inline below)
     void FillRect(const TRect& r) { FillRect(r.Left, r.Top, r.Right, r.Bottom); }
     void MoveTo(int x, int y);
     void LineTo(int x, int y);              // pen line from the current point; end pixel not drawn
@@ -73,7 +83,44 @@ public:
 
 private:
     FontFace& current_face();
+    void fill_clipped(int left, int top, int right, int bottom); // any format and width
 
     Picture* target_;
     int pen_x_ = 0, pen_y_ = 0;
 };
+
+namespace canvas_detail {
+template <int N>
+inline void fill_cells(std::uint16_t* row, std::ptrdiff_t stride, int rows, std::uint16_t value) {
+    for (int y = 0; y < rows; ++y, row += stride)
+        for (int x = 0; x < N; ++x) row[x] = value;
+}
+} // namespace canvas_detail
+
+// Inline because the effects fill thousands of tiny cells a frame (2x2 automaton cells,
+// 3x3 particles, 7x7 fire blocks), where a call would cost more than the stores.
+inline void TCanvas::FillRect(int left, int top, int right, int bottom) {
+    Picture& p = *target_;
+    if (left < 0) left = 0;
+    if (top < 0) top = 0;
+    if (right > p.width()) right = p.width();
+    if (bottom > p.height()) bottom = p.height();
+    if (left >= right || top >= bottom) return;
+    const int w = right - left;
+    if (p.format() != PixelFormat::Rgb565 || w > 8) return fill_clipped(left, top, right, bottom);
+    const std::uint16_t v = Brush.color565();
+    const std::ptrdiff_t stride = p.width();
+    std::uint16_t* row = p.row_as<Rgb565>(top) + left;
+    const int h = bottom - top;
+    using canvas_detail::fill_cells;
+    switch (w) {
+    case 1: return fill_cells<1>(row, stride, h, v);
+    case 2: return fill_cells<2>(row, stride, h, v);
+    case 3: return fill_cells<3>(row, stride, h, v);
+    case 4: return fill_cells<4>(row, stride, h, v);
+    case 5: return fill_cells<5>(row, stride, h, v);
+    case 6: return fill_cells<6>(row, stride, h, v);
+    case 7: return fill_cells<7>(row, stride, h, v);
+    default: return fill_cells<8>(row, stride, h, v);
+    }
+}
