@@ -74,19 +74,19 @@ bool s3m_is_complete(const std::vector<std::uint8_t>& f) {
 
 std::unique_ptr<openmpt::module> load_module(const char* path) {
     if (!path) return nullptr;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return nullptr;
-    const std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad() || file.empty()) return nullptr;
-    const bool looks_s3m = file.size() >= 0x30 && std::equal(file.begin() + 0x2C, file.begin() + 0x30, "SCRM");
-    if (looks_s3m && !s3m_is_complete(file)) return nullptr;
-    try {
+    try {  // a directory, a read error, a file libopenmpt rejects, memory: all mean no song
+        std::ifstream in(path, std::ios::binary);
+        if (!in) return nullptr;
+        const std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (in.bad() || file.empty()) return nullptr;
+        const bool looks_s3m = file.size() >= 0x30 && std::equal(file.begin() + 0x2C, file.begin() + 0x30, "SCRM");
+        if (looks_s3m && !s3m_is_complete(file)) return nullptr;
         NullBuffer sink;
         std::ostream log(&sink);
         auto module = std::make_unique<openmpt::module>(file, log);
         module->set_repeat_count(0);
         return module;
-    } catch (...) {  // openmpt::exception and std::bad_alloc alike: the file is not playable
+    } catch (...) {
         return nullptr;
     }
 }

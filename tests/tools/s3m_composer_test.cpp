@@ -1,0 +1,203 @@
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <libopenmpt/libopenmpt.hpp>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kModulePath = TOLVIK_BIN_DIR "/Aryx.s3m";
+const std::string kComposerPath = TOLVIK_BIN_DIR "/../tools/s3m_composer";
+
+std::vector<std::uint8_t> read_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string run_and_capture(const std::string& command) {
+    std::string out;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    if (!pipe) return out;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0;) out.append(buffer, n);
+    return out;
+}
+
+// The module as read back from its bytes, with the format rules checked on the way.
+class S3mComposer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        file = read_bytes(kModulePath);
+        ASSERT_GT(file.size(), 0x60u) << kModulePath;
+    }
+    std::uint32_t u16(std::size_t at) const { return file.at(at) | file.at(at + 1) << 8; }
+    std::uint32_t u32(std::size_t at) const { return u16(at) | u16(at + 2) << 16; }
+    std::string text(std::size_t at, std::size_t n) const {
+        return std::string(file.begin() + static_cast<std::ptrdiff_t>(at), file.begin() + static_cast<std::ptrdiff_t>(at + n));
+    }
+    std::size_t orders() const { return u16(0x20); }
+    std::size_t instruments() const { return u16(0x22); }
+    std::size_t patterns() const { return u16(0x24); }
+    std::size_t instrument_at(std::size_t i) const { return 16 * u16(0x60 + orders() + 2 * i); }
+    std::size_t pattern_at(std::size_t p) const { return 16 * u16(0x60 + orders() + 2 * instruments() + 2 * p); }
+    std::vector<std::uint8_t> file;
+};
+
+}  // namespace
+
+TEST_F(S3mComposer, LoadsInLibopenmptAsALongEnoughS3m) {
+    openmpt::module module(file);
+    EXPECT_EQ(module.get_metadata("type"), "s3m");
+    EXPECT_GE(module.get_duration_seconds(), 141.0);
+    EXPECT_LT(module.get_duration_seconds(), 150.0);
+    EXPECT_GE(module.get_num_channels(), 6);
+    EXPECT_EQ(module.get_num_subsongs(), 1);
+    EXPECT_EQ(module.get_num_samples(), static_cast<std::int32_t>(instruments()));
+}
+
+TEST_F(S3mComposer, HeaderAndBlocksFollowTheFormat) {
+    EXPECT_EQ(file[0x1C], 0x1A);
+    EXPECT_EQ(file[0x1D], 16) << "ST3 module";
+    EXPECT_EQ(u16(0x28), 0x1320u);
+    EXPECT_EQ(u16(0x2A), 2u) << "unsigned samples";
+    EXPECT_EQ(text(0x2C, 4), "SCRM");
+    EXPECT_EQ(orders() % 2, 0u);
+
+    int used_channels = 0;
+    for (std::size_t ch = 0; ch < 32; ++ch) {
+        const std::uint8_t setting = file[0x40 + ch];
+        EXPECT_TRUE(setting < 16 || setting == 255) << "channel " << ch;
+        used_channels += setting < 16;
+    }
+    EXPECT_GE(used_channels, 6);
+
+    // Orders: pattern numbers, then the end marker and nothing but end markers (no second song).
+    bool ended = false;
+    for (std::size_t i = 0; i < orders(); ++i) {
+        const std::uint8_t o = file[0x60 + i];
+        if (ended) {
+            EXPECT_EQ(o, 255) << "order " << i;
+        }
+        ended = ended || o == 255;
+        if (!ended) {
+            EXPECT_LT(o, patterns()) << "order " << i;
+        }
+    }
+    EXPECT_TRUE(ended);
+
+    for (std::size_t i = 0; i < instruments(); ++i) {
+        const std::size_t h = instrument_at(i);
+        ASSERT_LE(h + 0x50, file.size());
+        EXPECT_EQ(file[h], 1) << "PCM sample " << i;
+        EXPECT_EQ(text(h + 0x4C, 4), "SCRS") << "sample " << i;
+        const std::size_t data = 16 * (static_cast<std::size_t>(file[h + 0x0D]) << 16 | u16(h + 0x0E));
+        const std::uint32_t length = u32(h + 0x10);
+        const std::uint8_t flags = file[h + 0x1F];
+        EXPECT_EQ(flags & 2, 0) << "no stereo samples";
+        const std::size_t bytes = length * ((flags & 4) ? 2u : 1u);
+        EXPECT_GT(length, 0u);
+        EXPECT_LE(data + bytes, 0x100000u) << "sample " << i << " must lie below 1 MiB for libxmp";
+        EXPECT_LE(data + bytes, file.size());
+        if (flags & 1) {
+            EXPECT_LT(u32(h + 0x14), u32(h + 0x18));
+            EXPECT_LE(u32(h + 0x18), length);
+        }
+        EXPECT_LE(file[h + 0x1C], 64);
+        EXPECT_GE(u32(h + 0x20), 1024u);
+        EXPECT_LE(u32(h + 0x20), 65535u);
+    }
+}
+
+TEST_F(S3mComposer, PatternsHave64RowsAndExplicitEffectParameters) {
+    for (std::size_t p = 0; p < patterns(); ++p) {
+        std::size_t at = pattern_at(p);
+        ASSERT_GT(at, 0u);
+        const std::size_t end = at + u16(at);
+        ASSERT_LE(end, file.size());
+        at += 2;
+        int rows = 0;
+        while (at < end) {
+            const std::uint8_t what = file[at++];
+            if (what == 0) {
+                ++rows;
+                continue;
+            }
+            if (what & 0x20) at += 2;
+            if (what & 0x40) {
+                EXPECT_LE(file.at(at++), 64) << "pattern " << p << " row " << rows;
+            }
+            if (what & 0x80) {
+                const std::uint8_t command = file.at(at), info = file.at(at + 1);
+                at += 2;
+                EXPECT_GE(command, 1);
+                EXPECT_LE(command, 22) << "ST3 effects are A..V";
+                // ST3 shares effect memory between letters, so 00 would repeat another effect's value.
+                if (command != 'C' - 'A' + 1) {
+                    EXPECT_NE(info, 0) << "pattern " << p << " row " << rows;
+                }
+            }
+        }
+        EXPECT_EQ(at, end);
+        EXPECT_EQ(rows, 64) << "pattern " << p;
+    }
+}
+
+TEST_F(S3mComposer, MixStaysBelowFullScale) {
+    openmpt::module module(file);
+    std::vector<float> buffer(2 * 4096);
+    double peak = 0.0, energy = 0.0;
+    std::size_t frames = 0;
+    for (std::size_t n; (n = module.read_interleaved_stereo(44100, 4096, buffer.data())) > 0; frames += n)
+        for (std::size_t i = 0; i < 2 * n; ++i) {
+            peak = std::max(peak, static_cast<double>(std::fabs(buffer[i])));
+            energy += static_cast<double>(buffer[i]) * buffer[i];
+        }
+    ASSERT_GT(frames, 141u * 44100u);
+    const double rms_db = 10.0 * std::log10(energy / (2.0 * static_cast<double>(frames)));
+    EXPECT_LT(20.0 * std::log10(peak), -1.0) << "peak in dBFS";
+    EXPECT_GT(rms_db, -22.0);
+    EXPECT_LT(rms_db, -12.0);
+}
+
+TEST_F(S3mComposer, LoadsInLibxmp) {
+    if (std::system("command -v xmp >/dev/null 2>&1") != 0) GTEST_SKIP() << "xmp is not installed";
+    const std::string info = run_and_capture("xmp --load-only '" + kModulePath + "' 2>&1");
+    EXPECT_EQ(info.find("Error"), std::string::npos) << info;
+    EXPECT_NE(info.find("Module type  : Scream Tracker 3"), std::string::npos) << info;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(info, m, std::regex(R"(Channels\s*:\s*(\d+))"))) << info;
+    EXPECT_GE(std::stoi(m[1]), 6);
+    ASSERT_TRUE(std::regex_search(info, m, std::regex(R"(Duration\s*:\s*(\d+)min(\d+)s)"))) << info;
+    EXPECT_GE(std::stoi(m[1]) * 60 + std::stoi(m[2]), 141);
+}
+
+TEST_F(S3mComposer, WritesTheSameBytesEveryRun) {
+    const fs::path dir = fs::temp_directory_path() / ("tolvik_composer_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const fs::path a = dir / "a.s3m", b = dir / "b.s3m";
+    ASSERT_EQ(std::system(("'" + kComposerPath + "' '" + a.string() + "'").c_str()), 0);
+    ASSERT_EQ(std::system(("'" + kComposerPath + "' '" + b.string() + "'").c_str()), 0);
+    const auto first = read_bytes(a), second = read_bytes(b);
+    fs::remove_all(dir);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(first, file) << "the built module is the composer's output";
+}
+
+TEST(S3mComposerCommand, UnwritablePathFailsWithAMessage) {
+    const std::string out =
+        run_and_capture("'" + kComposerPath + "' /nonexistent/tolvik/Aryx.s3m 2>&1; echo \"exit=$?\"");
+    EXPECT_NE(out.find("cannot create /nonexistent/tolvik/Aryx.s3m"), std::string::npos) << out;
+    EXPECT_NE(out.find("exit=1"), std::string::npos) << out;
+}
