@@ -39,7 +39,7 @@ public:
 void set_sound_backend(SoundBackend* backend);
 SoundBackend& sound_backend();
 
-// The audio device, 16-bit or float stereo at the mix rate given to init. Without a device (no audio
+// The audio device, float stereo at the mix rate given to init. Without a device (no audio
 // subsystem, no output) init returns 0 and load_song returns null: the show runs silently.
 std::unique_ptr<SoundBackend> make_sdl_sound_backend();
 

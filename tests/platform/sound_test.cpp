@@ -406,6 +406,20 @@ TEST_F(OfflineSound, WritingGoesOnAfterACopy) {
     EXPECT_GT(second.peak(frame_at(200), frame_at(400)), 4000);
 }
 
+TEST_F(OfflineSound, SameSongSameSamples) {
+    const auto render = [] {
+        auto backend = make_offline_sound_backend();
+        backend->play_song(backend->load_song(kModulePath.c_str()));
+        backend->advance_to(1500);
+        TempFile out("same.wav");
+        backend->write_wav(out.path.string());
+        return read_bytes(out.path);
+    };
+    const auto first = render();
+    EXPECT_EQ(first, render()) << "captures must repeat exactly";
+    EXPECT_GT(Wav{first}.peak(0, first.size() / 4 - 11), 100) << "the intro is quiet but not silent";
+}
+
 TEST_F(OfflineSound, UnwritableWavRaises) {
     backend->advance_to(10);
     EXPECT_THROW(backend->write_wav("/nonexistent/tolvik/out.wav"), std::runtime_error);
