@@ -1,6 +1,7 @@
 // The built program, run as scripts run it: options, exit codes, --check and --capture files.
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -150,8 +151,12 @@ std::uint32_t le32(const std::string& s, std::size_t at) {
            static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + 3])) << 24;
 }
 
-void expect_wav_header(const std::string& wav) {
+// A 44-byte RIFF header, then the samples of show time 0 up to the last frame.
+void expect_wav(const std::string& wav, std::uint32_t last_frame_ms) {
     ASSERT_GE(wav.size(), 44u);
+    EXPECT_EQ(wav.substr(36, 4), "data");
+    EXPECT_EQ(le32(wav, 40), static_cast<std::uint64_t>(last_frame_ms) * 44100 / 1000 * 4);
+    EXPECT_EQ(wav.size(), 44u + le32(wav, 40));
     EXPECT_EQ(wav.substr(0, 4), "RIFF");
     EXPECT_EQ(wav.substr(8, 8), "WAVEfmt ");
     EXPECT_EQ(static_cast<unsigned char>(wav[22]), 2);  // channels
@@ -169,7 +174,7 @@ TEST_F(Program, CaptureUntilWritesEveryFrameAndWav) {
     ASSERT_GE(png.size(), 24u);
     EXPECT_EQ(png.substr(1, 3), "PNG");
     EXPECT_EQ(png.substr(16, 8), std::string("\0\0\x03\x20\0\0\x02\x58", 8));  // 800 x 600
-    expect_wav_header(read_file(out / "music.wav"));
+    expect_wav(read_file(out / "music.wav"), 100);
 }
 
 TEST_F(Program, CaptureEndsAtEndCueWithThatFrameDrawn) {
@@ -178,6 +183,20 @@ TEST_F(Program, CaptureEndsAtEndCueWithThatFrameDrawn) {
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(pngs(dir_ / "cap"),
               (std::set<std::string>{"0000000.png", "0000100.png", "0000200.png", "0000300.png"}));
+    expect_wav(read_file(dir_ / "cap" / "music.wav"), 300);
+}
+
+TEST_F(Program, CaptureMusicStartsAtItsCue) {
+    write_timeline("0 1 0\n200 99 0\n400 100 0\n");
+    fs::copy_file(fs::path(TOLVIK_BIN_DIR) / "Aryx.s3m", dir_ / "data" / "Aryx.s3m");
+    RunResult r = run("--capture " + (dir_ / "cap").string() + " " + data_arg() + " --fps 10 --seed 1");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    std::string wav = read_file(dir_ / "cap" / "music.wav");
+    expect_wav(wav, 400);
+    const std::size_t cue = 44 + 200 * 441 / 10 * 4;
+    ASSERT_GT(wav.size(), cue);
+    EXPECT_TRUE(std::all_of(wav.begin() + 44, wav.begin() + static_cast<std::ptrdiff_t>(cue), [](char c) { return c == 0; }));
+    EXPECT_FALSE(std::all_of(wav.begin() + static_cast<std::ptrdiff_t>(cue), wav.end(), [](char c) { return c == 0; }));
 }
 
 TEST_F(Program, CaptureShotsWriteFirstFrameAtOrAfterEach) {
