@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -262,6 +264,27 @@ TEST(SdlSound, WithoutADeviceTheShowRunsSilently) {
     EXPECT_EQ(backend->is_playing(song), 0);
     EXPECT_EQ(backend->free_song(song), 0);
     backend->close();
+}
+
+TEST(SdlSound, WithoutAnAudioDriverTheShowRunsSilently) {
+    if (SDL_WasInit(SDL_INIT_AUDIO) != 0) GTEST_SKIP() << "audio already open in this process";
+    const char* before = std::getenv("SDL_AUDIODRIVER");
+    const std::string saved = before ? before : "";
+    setenv("SDL_AUDIODRIVER", "tolvik-no-such-driver", 1);
+    auto backend = make_sdl_sound_backend();
+    const signed char init = backend->init(44100, 16, 0);
+    FMUSIC_MODULE* song = backend->load_song(kModulePath.c_str());
+    const signed char played = backend->play_song(song);
+    backend->close();
+    if (before) {
+        setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+    } else {
+        unsetenv("SDL_AUDIODRIVER");
+    }
+    EXPECT_EQ(init, 0);
+    EXPECT_EQ(song, nullptr);
+    EXPECT_EQ(played, 0);
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "the failed start leaves nothing open";
 }
 
 TEST(SdlSound, CloseStopsTheSongAndFreeStillWorks) {
