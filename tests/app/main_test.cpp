@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "options.h"
@@ -34,7 +36,7 @@ class Program : public ::testing::Test {
 protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() /
-               ("program_test_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+               ("program_test_" + std::to_string(getpid()) + "_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "data");
     }
@@ -44,8 +46,8 @@ protected:
         std::ofstream(dir_ / "data" / "Efekty.dat", std::ios::binary) << text;
     }
     // Arguments are simple words here; the shell only splits them.
-    RunResult run(const std::string& args) {
-        std::string command = std::string(TOLVIK_BIN_DIR) + "/tolvik_demo " + args + " >" +
+    RunResult run(const std::string& args, const std::string& env = "") {
+        std::string command = env + std::string(TOLVIK_BIN_DIR) + "/tolvik_demo " + args + " >" +
                               (dir_ / "out.txt").string() + " 2>" + (dir_ / "err.txt").string() + " </dev/null";
         int status = std::system(command.c_str());
         RunResult r;
@@ -120,6 +122,19 @@ TEST(ProgramOptions, CaptureSubOptionsParsed) {
     EXPECT_EQ(o.seed, 9u);
     EXPECT_TRUE(o.windowed);
     EXPECT_FALSE(parse_options({}).capture);
+}
+
+TEST_F(Program, ShowEndsAtEndCueThroughOrderlyShutdown) {
+    write_timeline("0 5 0\n200 100 0\n");
+    RunResult r = run("--window " + data_arg() + " --seed 1");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+}
+
+TEST_F(Program, ShowWithoutDisplayExitsOne) {
+    write_timeline("0 5 0\n200 100 0\n");
+    RunResult r = run(data_arg(), "SDL_VIDEODRIVER=no_such_driver ");
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err.rfind("tolvik_demo: cannot open the display: ", 0), 0u) << r.err;
 }
 
 TEST_F(Program, CheckCleanTimeline) {
