@@ -1,5 +1,6 @@
 // Program start: options, the seed, then the show, the check or the capture.
 #include <cstdio>
+#include <exception>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -31,8 +32,14 @@ int main(int argc, char** argv) {
     if (options.check) return run_timeline_check(std::cout, std::cerr);
 
     seed_random(options.seed ? *options.seed : time_of_day_seed());
-    if (options.capture) return run_capture(*options.capture);
-    ShowSettings settings;
-    settings.windowed = options.windowed;
-    return run_show(settings);
+    // Whatever escapes (no temporary file for the samples, no memory) ends with a message, not an abort.
+    try {
+        if (options.capture) return run_capture(*options.capture);
+        ShowSettings settings;
+        settings.windowed = options.windowed;
+        return run_show(settings);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "tolvik_demo: %s\n", e.what());
+        return 1;
+    }
 }
