@@ -200,7 +200,7 @@ private:
 template <class To>
 void stretch_from_dib(Picture& dst, const TRect& dest, const Picture& src) {
     using DstPx = typename To::Pixel;
-    const std::int64_t dw = dest.width(), dh = dest.height();
+    const std::int64_t dw = std::int64_t{dest.Right} - dest.Left, dh = std::int64_t{dest.Bottom} - dest.Top;
     const int sw = src.width(), sh = src.height();
     if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return;
     const std::int64_t x0 = std::max<std::int64_t>(dest.Left, 0), x1 = std::min<std::int64_t>(dest.Right, dst.width());

@@ -38,6 +38,10 @@ std::int64_t floor_div(std::int64_t a, std::int64_t b) { // b > 0
 }
 std::int64_t ceil_div(std::int64_t a, std::int64_t b) { return -floor_div(-a, b); } // b > 0
 
+// Sides of a caller's rectangle, which may span more than an int holds.
+std::int64_t rect_width(const TRect& r) { return std::int64_t{r.Right} - r.Left; }
+std::int64_t rect_height(const TRect& r) { return std::int64_t{r.Bottom} - r.Top; }
+
 int angle_index(int angle) { return ((angle % 256) + 256) % 256; } // also for negative angles
 
 // The part of the source rectangle that lies on the source, as offsets from its top-left:
@@ -52,8 +56,8 @@ SourceWindow source_window(const TRect& src, const Picture& source) {
     const auto hi = [](std::int64_t start, std::int64_t size, std::int64_t limit) {
         return static_cast<int>(std::clamp<std::int64_t>(limit - start, -1, size));
     };
-    return {lo(src.Left), hi(src.Left, src.width(), source.width()), lo(src.Top),
-            hi(src.Top, src.height(), source.height())};
+    return {lo(src.Left), hi(src.Left, rect_width(src), source.width()), lo(src.Top),
+            hi(src.Top, rect_height(src), source.height())};
 }
 
 bool skip_scaled(int width, int height, const TRect& src, const SourceWindow& w) {
@@ -106,8 +110,10 @@ void rotate_rows(Picture& dst, const Picture& src, std::int64_t src_origin, std:
     for (std::int64_t py = by0; py < by1; ++py) {
         // Each row starts afresh from floating point; within it, exact 16.16 steps.
         const double oy = static_cast<double>(py) + 0.5 - y;
-        const std::int64_t u0 = std::llround((ox * c + oy * s + ox_c) * kx * one);
-        const std::int64_t v0 = std::llround((-ox * s + oy * c + oy_c) * ky * one);
+        const double ud = (ox * c + oy * s + ox_c) * kx * one, vd = (-ox * s + oy * c + oy_c) * ky * one;
+        // A start this far off cannot step into the source within one row (and would not convert).
+        if (!(std::fabs(ud) < 0x1p60 && std::fabs(vd) < 0x1p60)) continue;
+        const std::int64_t u0 = std::llround(ud), v0 = std::llround(vd);
         std::int64_t t0 = 0, t1 = bx1 - bx0;
         clip_linear(u0, du, u_lo, u_hi, t0, t1);
         clip_linear(v0, dv, v_lo, v_hi, t0, t1);
@@ -134,7 +140,7 @@ void TDirectDrawSurface::DrawRotate(int x, int y, int width, int height, const T
     if (skip_scaled(width, height, src, win)) return;
     double c, s;
     turn(angle_index(angle), c, s);
-    const double kx = static_cast<double>(src.width()) / width, ky = static_cast<double>(src.height()) / height;
+    const double kx = static_cast<double>(rect_width(src)) / width, ky = static_cast<double>(rect_height(src)) / height;
     const double ox_c = cx * width, oy_c = cy * height;
     if (!std::isfinite(ox_c) || !std::isfinite(oy_c)) return;
 
@@ -189,19 +195,19 @@ void TDirectDrawSurface::DrawWave(int x, int y, int width, int height, const TRe
     const auto& sines = wave_sines();
     // Only bits 16..23 of the accumulator matter (k mod 256), so 32-bit wrap-around is harmless.
     const std::uint32_t start = static_cast<std::uint32_t>(phase) << 16, step = wave_increment(wave_length);
-    const std::int64_t sw = src.width(), sh = src.height();
+    const std::int64_t sw = rect_width(src), sh = rect_height(src);
     const bool unscaled = sw == width;
     // Columns c whose source column (c + 0.5) * sw / width lies in the window.
-    const std::int64_t c_lo = std::max<std::int64_t>(0, ceil_div(2 * width * std::int64_t{win.u_lo} - sw, 2 * sw));
+    const std::int64_t c_lo = std::max<std::int64_t>(0, ceil_div(2 * std::int64_t{width} * win.u_lo - sw, 2 * sw));
     const std::int64_t c_hi =
-        std::min<std::int64_t>(width, ceil_div(2 * width * std::int64_t{win.u_hi} - sw, 2 * sw));
+        std::min<std::int64_t>(width, ceil_div(2 * std::int64_t{width} * win.u_hi - sw, 2 * sw));
     const std::ptrdiff_t src_stride = source.pixels().pitch() / 2;
     const Px* sbase = source.pixels().row_as<Rgb565>(0);
 
     const std::int64_t r0 = std::max<std::int64_t>(0, -std::int64_t{y});
     const std::int64_t r1 = std::min<std::int64_t>(height, std::int64_t{Height()} - y);
     for (std::int64_t r = r0; r < r1; ++r) {
-        const std::int64_t sy = (2 * r + 1) * sh / (2 * std::int64_t{height});
+        const auto sy = static_cast<std::int64_t>(static_cast<__int128>(2 * r + 1) * sh / (2 * std::int64_t{height}));
         if (sy < win.v_lo || sy >= win.v_hi) continue;
         const std::uint32_t k = ((start + static_cast<std::uint32_t>(r) * step) >> 16) & 0xFF;
         const std::int64_t shift = Round(amplitude * sines[k]);
@@ -219,7 +225,8 @@ void TDirectDrawSurface::DrawWave(int x, int y, int width, int height, const TRe
         } else {
             // Exact integer steps of (c + 0.5) * sw / width.
             const std::int64_t den = 2 * std::int64_t{width};
-            std::int64_t num = (2 * c0 + 1) * sw, q = num / den, rem = num % den;
+            const __int128 num = static_cast<__int128>(2 * c0 + 1) * sw;
+            auto q = static_cast<std::int64_t>(num / den), rem = static_cast<std::int64_t>(num % den);
             const std::int64_t step_q = 2 * sw / den, step_r = 2 * sw % den;
             for (std::int64_t c = c0; c < c1; ++c) {
                 const Px p = sbase[soff + q];

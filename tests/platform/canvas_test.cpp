@@ -390,7 +390,10 @@ TEST(TCanvas, StretchShrinksClipsAndConvertsToTheTarget) {
     EXPECT_EQ(c.GetPixel(4, 0), clBlack);
     EXPECT_EQ(c.GetPixel(0, 2), clBlack);
     c.StretchDraw(TRect{0, 0, 0, 8}, dib); // empty: nothing
+    c.StretchDraw(TRect{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN}, dib);
     TDIB empty;
     c.StretchDraw(TRect{0, 0, 8, 8}, empty);
     EXPECT_EQ(c.GetPixel(7, 7), clBlack);
+    c.StretchDraw(TRect{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, dib); // the middle of 2^32 pixels
+    EXPECT_EQ(c.GetPixel(0, 0), kCycle[8 % 8]);
 }

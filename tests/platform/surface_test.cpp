@@ -313,3 +313,22 @@ const WaveCase kWaveCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Cases, TDirectDrawSurfaceWave, ::testing::ValuesIn(kWaveCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TDirectDrawSurface, ExtremeArgumentsStayOnTheSurfaces) {
+    TDirectDrawSurface src, dst;
+    number_pixels(src, 50, 40);
+    dst.SetSize(100, 80);
+    const TRect all{0, 0, 50, 40};
+    dst.DrawRotate(50, 40, 1 << 30, 1 << 30, all, src, 0.5, 0.5, false, 3);
+    dst.DrawRotate(50, 40, 50, 40, all, src, 1e300, -1e300, false, 3);
+    dst.DrawRotate(INT32_MAX, INT32_MIN, 50, 40, all, src, 0.5, 0.5, true, INT32_MIN);
+    dst.DrawRotate(50, 40, 1, 1, TRect{INT32_MIN / 2, INT32_MIN / 2, INT32_MAX / 2, INT32_MAX / 2}, src, 0.5, 0.5,
+                   false, 77);
+    dst.DrawWave(-5, -5, INT32_MAX, INT32_MAX, all, src, false, INT32_MIN, 1, INT32_MAX);
+    dst.DrawWave(INT32_MIN, 0, 50, 40, all, src, true, INT32_MAX, -1, INT32_MIN);
+    dst.Draw(INT32_MIN, INT32_MAX, all, src, false);
+    dst.Draw(-10, -10, TRect{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, src, false); // source far off
+    dst.Draw(-10, -10, TRect{-5, -5, INT32_MAX, INT32_MAX}, src, false);
+    EXPECT_EQ(raw_at(dst, 0, 0), raw_at(src, 5, 5));
+    EXPECT_EQ(raw_at(dst, 44, 34), raw_at(src, 49, 39));
+}
