@@ -76,7 +76,7 @@ public:
 
     // Pictures
     void Draw(int x, int y, const TBitmap& bitmap);          // plain copy, unscaled
-    void StretchDraw(const TRect& dest, const TDIB& dib);    // nearest, no smoothing
+    void StretchDraw(const TRect& dest, const TDIB& dib);    // nearest at destination pixel centres, no smoothing
 
     int PenX() const { return pen_x_; }
     int PenY() const { return pen_y_; }
