@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include "display.h"
+#include "message_box.h"
 
 namespace {
 
@@ -55,11 +56,13 @@ public:
         SDL_RenderClear(renderer_);
         SDL_RenderPresent(renderer_);
         SDL_RaiseWindow(window_);
+        set_error_box_parent(window_);
         initialized_ = true;
     }
 
     void Finalize() override {
         initialized_ = false;
+        if (window_) set_error_box_parent(nullptr);
         if (texture_) SDL_DestroyTexture(texture_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);

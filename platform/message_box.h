@@ -9,3 +9,7 @@ void show_error_box(const std::string& caption, const std::string& text);
 // Tests and the capture mode replace the box (an empty function restores it).
 using ErrorBoxHook = std::function<void(const std::string& caption, const std::string& text)>;
 void set_error_box_hook(ErrorBoxHook hook);
+
+// The window the box belongs to, so that it stays in front of a full-screen show
+// (an SDL_Window*, or null). The SDL display sets it while it is open.
+void set_error_box_parent(void* sdl_window);
