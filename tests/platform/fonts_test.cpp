@@ -151,7 +151,9 @@ TEST(Fonts, BoldWithoutABoldFaceOverstrikesOnePixel) {
     int inked_r = 0, inked_b = 0;
     for (int y = 0; y < r.rows; ++y)
         for (int x = 0; x < r.width; ++x) {
-            if (r.coverage[y * r.width + x]) EXPECT_EQ(b.coverage[y * b.width + x], 255);
+            if (r.coverage[y * r.width + x]) {
+                EXPECT_EQ(b.coverage[y * b.width + x], 255);
+            }
             inked_r += r.coverage[y * r.width + x] != 0;
         }
     for (int i = 0; i < b.width * b.rows; ++i) inked_b += b.coverage[i] != 0;
