@@ -39,8 +39,12 @@ public:
         if (index < 0 || index >= SDL_GetNumVideoDisplays()) index = 0;
         Uint32 flags = options_.windowed ? SDL_WINDOW_RESIZABLE
                                          : SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP;
-        window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(index),
-                                   SDL_WINDOWPOS_CENTERED_DISPLAY(index), kWidth, kHeight, flags);
+        // Full screen starts at the monitor's own size and place, so that the picture is
+        // right even where no window manager resizes a full-screen window.
+        SDL_Rect bounds{static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(index)),
+                        static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(index)), kWidth, kHeight};
+        if (!options_.windowed) SDL_GetDisplayBounds(index, &bounds);
+        window_ = SDL_CreateWindow(options_.title.c_str(), bounds.x, bounds.y, bounds.w, bounds.h, flags);
         if (!window_) fail();
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
         if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
