@@ -1,5 +1,6 @@
 #include "UMain.h"
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -17,6 +18,12 @@ namespace {
 
 constexpr int kKeyEscape = 27;
 constexpr int kKeyF = 70;
+// The author's keys (only with --author)
+constexpr int kKeySpace = 32;
+constexpr int kKeyLeft = 37;
+constexpr int kKeyRight = 39;
+constexpr int kKeyR = 82;
+constexpr std::int64_t kJumpMs = 5000;
 // The stop rule compares show time + MusicTime with this bound.
 constexpr std::uint32_t kMusicStopSum = 141000;
 
@@ -51,7 +58,9 @@ void TfrmMain::DXDrawInitialize() {
     LoadTimeline();
     DXDraw.ShowCursor(false);
     // Taken after loading, so the time spent in an error box is not show time.
-    StartTick = GetTickCount();
+    StartTick = frame_tick() - controls_.start;
+    // A later start asks for the effect that would be running by then, not for a cue.
+    rebuild_due_ = controls_.start != 0;
     DXTimer.Enabled = true;
     display_initialized_ = true;
 }
@@ -62,24 +71,35 @@ void TfrmMain::DXDrawFinalize() {
 }
 
 void TfrmMain::DXTimerTimer() {
-    const std::uint32_t tick = GetTickCount();
+    const std::uint32_t tick = frame_tick();
     const std::uint32_t show_time = tick - StartTick;
     std::int32_t kind = 0, param = 0;
+    int in_force = -1;
+    // Music that starts late in a later start or an authoring session starts where it would be by now.
+    const bool seek_music = controls_.start != 0 || controls_.author;
 
     // File order, not time order: the first entry still ahead ends the walk.
     const std::size_t count = TimelineCount > 0 ? std::min<std::size_t>(TimelineCount, Timeline.size()) : 0;
     for (std::size_t i = 0; i < count; ++i) {
         if (show_time >= EndTime) Close();
-        if (show_time >= MusicTime && !MusicStarted) PlayMusic();
+        if (show_time >= MusicTime && !MusicStarted) {
+            PlayMusic();
+            if (seek_music && show_time != MusicTime) music_seek(Song, show_time - MusicTime);
+        }
         // The sum, not the difference: a cue at m ms plays until 141000 - m.
         if (static_cast<std::uint32_t>(show_time + MusicTime) >= kMusicStopSum) StopMusic();
         const TTimelineEntry& entry = Timeline[i];
         if (entry.Time > show_time) break;
         kind = entry.Kind;
         param = entry.Param;
+        in_force = static_cast<int>(i);
     }
 
     try {
+        if (rebuild_due_) {
+            rebuild_due_ = false;
+            rebuild_effect(show_time);
+        }
         SetEffect(kind, param);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tolvik_demo: effect %d (param %d) failed: %s\n", kind, param, e.what());
@@ -91,10 +111,20 @@ void TfrmMain::DXTimerTimer() {
 
     if (!DXDraw.CanDraw()) return;
     TDirectDrawSurface& back = DXDraw.Surface();
-    back.Fill(0);
-    if (CurrentEffect) {
-        CurrentEffect->Update(tick);
-        if (CurrentEffect) CurrentEffect->Render(back);
+    // Paused, the last picture stays as it was: no effect moves, not even those that step per frame.
+    if (controls_.author && paused_ && !redraw_due_ && still_.width() == back.Width() &&
+        still_.height() == back.Height()) {
+        back.pixels() = still_;
+    } else {
+        back.Fill(0);
+        if (CurrentEffect) {
+            CurrentEffect->Update(tick);
+            if (CurrentEffect) CurrentEffect->Render(back);
+        }
+        if (controls_.author) {
+            still_ = back.pixels();
+            redraw_due_ = false;
+        }
     }
     if (ShowFps) {
         TCanvas& canvas = back.Canvas();
@@ -107,12 +137,18 @@ void TfrmMain::DXTimerTimer() {
         canvas.TextOut(5, 5, "FPS: " + std::to_string(DXTimer.FrameRate()));
         back.ReleaseCanvas();
     }
+    if (controls_.author) draw_status_line(show_time, in_force);
     DXDraw.Flip();
 }
 
 void TfrmMain::DXDrawKeyDown(int key) {
     if (key == kKeyEscape) Close();
     else if (key == kKeyF) ShowFps = !ShowFps;
+    else if (!controls_.author) return;
+    else if (key == kKeySpace) toggle_pause();
+    else if (key == kKeyLeft) jump(-kJumpMs);
+    else if (key == kKeyRight) jump(kJumpMs);
+    else if (key == kKeyR) reload();
 }
 
 void TfrmMain::InitMusic() {
@@ -138,18 +174,27 @@ void TfrmMain::FreeMusic() {
     Song = nullptr;
 }
 
+namespace {
+
+// Appends what a load read to the table and applies its cues.
+void apply_timeline(TfrmMain& form, const TimelineParse& parse) {
+    Timeline.insert(Timeline.end(), parse.entries.begin(), parse.entries.end());
+    TimelineCount = static_cast<std::int32_t>(Timeline.size());
+    if (parse.end_time) {
+        form.EndTime = *parse.end_time;
+        form.EndCueLoaded = true;
+    }
+    if (parse.music_time) form.MusicTime = *parse.music_time;
+}
+
+}  // namespace
+
 void TfrmMain::LoadTimeline() {
     const std::string path = data_path(kTimelineFileName);
     std::string failure;
     try {
         TimelineParse parse = read_timeline_file(path);
-        Timeline.insert(Timeline.end(), parse.entries.begin(), parse.entries.end());
-        TimelineCount = static_cast<std::int32_t>(Timeline.size());
-        if (parse.end_time) {
-            EndTime = *parse.end_time;
-            EndCueLoaded = true;
-        }
-        if (parse.music_time) MusicTime = *parse.music_time;
+        apply_timeline(*this, parse);
         if (!parse.ok()) {
             const TimelineError& e = parse.errors.front();
             failure = e.line == 0 ? e.reason : path + " " + describe(e);
@@ -167,6 +212,136 @@ void TfrmMain::Close() {
     if (close_requested_) return;
     close_requested_ = true;
     if (close_window_) close_window_();
+}
+
+void TfrmMain::process_events() {
+    DisplayEvent event;
+    while (!close_requested_ && DXDraw.PollEvent(event)) {
+        switch (event.kind) {
+            case DisplayEvent::KeyDown: DXDrawKeyDown(event.key); break;
+            case DisplayEvent::Quit: Close(); break;
+            case DisplayEvent::Activated: active_ = true; break;
+            case DisplayEvent::Deactivated: active_ = false; break;
+            case DisplayEvent::None: break;
+        }
+    }
+}
+
+std::uint32_t TfrmMain::show_time() const { return frame_tick() - StartTick; }
+
+std::uint32_t TfrmMain::frame_tick() const {
+    if (!controls_.author) return GetTickCount();
+    return paused_ ? pause_tick_ : GetTickCount() - held_ms_;
+}
+
+void TfrmMain::toggle_pause() {
+    if (!paused_) {
+        pause_tick_ = frame_tick();
+        paused_ = true;
+    } else {
+        held_ms_ = GetTickCount() - pause_tick_;
+        paused_ = false;
+    }
+    music_set_paused(Song, paused_);
+}
+
+void TfrmMain::jump(std::int64_t delta_ms) {
+    const std::int64_t target = std::clamp<std::int64_t>(std::int64_t{show_time()} + delta_ms, 0, 0xFFFFFFFF);
+    StartTick = frame_tick() - static_cast<std::uint32_t>(target);
+    message_.clear();
+    rebuild_due_ = true;
+    redraw_due_ = true;
+    sync_music(static_cast<std::uint32_t>(target));
+}
+
+void TfrmMain::reload() {
+    const std::string path = data_path(kTimelineFileName);
+    Timeline.clear();
+    TimelineCount = 0;
+    EndTime = kDefaultEndTime;
+    MusicTime = kDefaultMusicTime;
+    EndCueLoaded = false;
+    // The table the show itself would build; every bad line for the author.
+    const TimelineParse parse = read_timeline_file(path);
+    apply_timeline(*this, parse);
+    TimelineLoadedCleanly = parse.ok();
+    if (parse.ok()) {
+        message_ = "reloaded";
+    } else {
+        const TimelineParse all = read_timeline_file(path, TimelineErrors::CollectAll);
+        for (const TimelineError& e : all.errors)
+            std::fprintf(stderr, "tolvik_demo: %s\n", e.line == 0 ? e.reason.c_str() : (path + " " + describe(e)).c_str());
+        const TimelineError& first = all.errors.empty() ? parse.errors.front() : all.errors.front();
+        message_ = std::string(kTimelineFileName) + " " + (first.line == 0 ? first.reason : describe(first));
+        if (all.errors.size() > 1) message_ += " (+" + std::to_string(all.errors.size() - 1) + " more)";
+    }
+    rebuild_due_ = true;
+    redraw_due_ = true;
+    sync_music(show_time());
+}
+
+void TfrmMain::rebuild_effect(std::uint32_t show_time) {
+    // Cue entries leave the effect before them running, so the last effect entry passed is the one in force.
+    std::int32_t kind = 0, param = 0;
+    const std::size_t count = TimelineCount > 0 ? std::min<std::size_t>(TimelineCount, Timeline.size()) : 0;
+    for (std::size_t i = 0; i < count && Timeline[i].Time <= show_time; ++i) {
+        if (Timeline[i].Kind == 99 || Timeline[i].Kind == 100) continue;
+        kind = Timeline[i].Kind;
+        param = Timeline[i].Param;
+    }
+    CurrentEffect.reset();
+    LastKind = 0;
+    LastParam = 0;
+    SetEffect(kind, param);
+}
+
+void TfrmMain::sync_music(std::uint32_t show_time) {
+    if (show_time < MusicTime) {
+        StopMusic();
+        MusicStarted = false;  // the cue will start it again
+        return;
+    }
+    if (static_cast<std::uint32_t>(show_time + MusicTime) >= kMusicStopSum) {
+        StopMusic();
+        MusicStarted = true;  // over for this run, as the stop rule leaves it
+        return;
+    }
+    if (static_cast<std::uint8_t>(FMUSIC_IsPlaying(Song)) == 0) PlayMusic();
+    MusicStarted = true;
+    music_seek(Song, show_time - MusicTime);
+    music_set_paused(Song, paused_);
+}
+
+void TfrmMain::draw_status_line(std::uint32_t show_time, int entry_index) {
+    char text[160];
+    std::snprintf(text, sizeof text, "%u.%03u s", show_time / 1000, show_time % 1000);
+    status_ = text;
+    if (entry_index >= 0) {
+        const TTimelineEntry& e = Timeline[static_cast<std::size_t>(entry_index)];
+        std::snprintf(text, sizeof text, "   entry %d of %d: %u %d %d", entry_index + 1, TimelineCount, e.Time, e.Kind,
+                      e.Param);
+        status_ += text;
+    } else {
+        status_ += "   no entry in force";
+    }
+    if (paused_) status_ += "   PAUSED";
+    if (!message_.empty()) status_ += "   " + message_;
+    status_ += "   [Space pause, Left/Right 5 s, R reload]";
+
+    // The effects rely on the canvas settings they left; the status line leaves them as it found them.
+    TCanvas& canvas = DXDraw.Surface().Canvas();
+    const TBrush brush = canvas.Brush;
+    const TFont font = canvas.Font;
+    canvas.Brush.SetStyle(bsSolid);
+    canvas.Brush.SetColor(RGB(0, 0, 0));
+    canvas.Font.Name = "Verdana";
+    canvas.Font.Bold = false;
+    canvas.Font.Size = 8;
+    canvas.Font.Color = RGB(255, 255, 160);
+    canvas.TextOut(5, TDXDraw::kHeight - canvas.TextHeight(status_) - 4, status_);
+    DXDraw.Surface().ReleaseCanvas();
+    canvas.Brush = brush;
+    canvas.Font = font;
 }
 
 void TfrmMain::timer_event() {
@@ -198,10 +373,21 @@ int run_show(const ShowSettings& settings) {
     install_stop_signals();
     SdlDisplayOptions display_options;
     display_options.windowed = settings.windowed;
+    display_options.display_index = settings.display_index;
+    display_options.scale = settings.scale;
+    if (settings.display_index != 0) {
+        const int count = sdl_display_count();
+        if (settings.display_index >= count) {
+            std::fprintf(stderr, "tolvik_demo: there is no display %d (found %d); using display 0\n",
+                         settings.display_index, count);
+            display_options.display_index = 0;
+        }
+    }
     std::unique_ptr<TDXDraw> display = make_sdl_display(display_options);
 
     bool terminated = false;
     TfrmMain frmMain(*display, [&] { terminated = true; });
+    frmMain.set_controls(settings.controls);
 
     // The window's first showing: the display enters its mode.
     try {
@@ -214,25 +400,15 @@ int run_show(const ShowSettings& settings) {
     }
     frmMain.DXDrawInitialize();
 
-    bool active = true;
     std::string last_failure;
     while (!terminated) {
         if (stop_signal_received()) {
             frmMain.Close();
             break;
         }
-        DisplayEvent event;
-        while (!terminated && display->PollEvent(event)) {
-            switch (event.kind) {
-                case DisplayEvent::KeyDown: frmMain.DXDrawKeyDown(event.key); break;
-                case DisplayEvent::Quit: frmMain.Close(); break;
-                case DisplayEvent::Activated: active = true; break;
-                case DisplayEvent::Deactivated: active = false; break;
-                case DisplayEvent::None: break;
-            }
-        }
+        frmMain.process_events();
         if (terminated) break;
-        if (!active || !frmMain.DXTimer.Enabled) {
+        if (!frmMain.active() || !frmMain.DXTimer.Enabled) {
             display->WaitEvent();  // no frames while away; show time goes on
             continue;
         }

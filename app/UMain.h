@@ -4,10 +4,17 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "display.h"
 #include "sound.h"
 #include "timer.h"
+
+// How the show begins and which keys it takes beyond Esc and F. The defaults are the plain show.
+struct ShowControls {
+    std::uint32_t start = 0;                // show time (ms) of the first frame
+    bool author = false;                    // Space, Left, Right, R and the status line
+};
 
 class TfrmMain {
 public:
@@ -39,8 +46,18 @@ public:
     // Appends "Efekty.dat" to Timeline; reports its one failure itself.
     void LoadTimeline();
 
+    // Beginning later and authoring (set before DXDrawInitialize)
+    void set_controls(const ShowControls& controls) { controls_ = controls; }
+    const ShowControls& controls() const { return controls_; }
+    std::uint32_t show_time() const;        // ms, as the next frame would read it
+    bool paused() const { return paused_; }
+    const std::string& status_line() const { return status_; } // the text of the last status line drawn
+
     // Window
     void Close();                           // Esc, end cue, close button
+    // Hands every waiting display event to its handler (keys, close, activation).
+    void process_events();
+    bool active() const { return active_; } // frames run only while the window is active
     bool CloseRequested() const { return close_requested_; }
     void timer_event();                     // one frame-timer event: counted, then DXTimerTimer
     // Destruction: FormDestroy, then the display shuts down (DXDrawFinalize) if it was
@@ -60,6 +77,25 @@ public:
     bool TimelineLoadedCleanly = false;
 
 private:
+    // Authoring
+    std::uint32_t frame_tick() const;       // the show clock: the real tick, held while paused
+    void toggle_pause();
+    void jump(std::int64_t delta_ms);
+    void reload();
+    void rebuild_effect(std::uint32_t show_time); // the effect the timeline asks for at show_time, new
+    void sync_music(std::uint32_t show_time); // the music as the cues would have left it at show_time
+    void draw_status_line(std::uint32_t show_time, int entry_index);
+
+    ShowControls controls_;
+    bool paused_ = false;
+    std::uint32_t pause_tick_ = 0;          // the show clock while paused
+    std::uint32_t held_ms_ = 0;             // time spent paused, taken off the real tick
+    bool rebuild_due_ = false;              // the first frame of a later start builds the effect in force
+    bool redraw_due_ = false;               // a paused frame draws once after a jump or reload
+    Picture still_{PixelFormat::Rgb565};    // the last picture drawn, shown while paused
+    std::string status_, message_;          // message: the outcome of the last reload
+    bool active_ = true;
+
     std::function<void()> close_window_;
     bool close_requested_ = false;
     bool display_initialized_ = false;      // DXDrawInitialize ran, so DXDrawFinalize is due
@@ -69,6 +105,9 @@ private:
 // Program start on the real display (options already applied: seed, data directory).
 struct ShowSettings {
     bool windowed = false;
+    int display_index = 0;
+    SdlDisplayOptions::Scale scale = SdlDisplayOptions::Scale::Linear;
+    ShowControls controls;
 };
 int run_show(const ShowSettings& settings);  // exit code: 0, or 1 when the display cannot open
 

@@ -37,6 +37,10 @@ int main(int argc, char** argv) {
         if (options.capture) return run_capture(*options.capture);
         ShowSettings settings;
         settings.windowed = options.windowed;
+        settings.display_index = options.display_index;
+        settings.scale = options.scale;
+        settings.controls.start = options.start;
+        settings.controls.author = options.author;
         return run_show(settings);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tolvik_demo: %s\n", e.what());

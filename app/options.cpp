@@ -37,13 +37,40 @@ std::vector<std::uint32_t> parse_shots(const std::string& text) {
     return shots;
 }
 
+std::string lower(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+SdlDisplayOptions::Scale parse_scale(const std::string& text) {
+    if (text == "linear") return SdlDisplayOptions::Scale::Linear;
+    if (text == "nearest") return SdlDisplayOptions::Scale::Nearest;
+    if (text == "integer") return SdlDisplayOptions::Scale::Integer;
+    throw OptionsError("--scale expects linear, nearest or integer, not '" + text + "'");
+}
+
+// The largest monitor number taken; SDL counts far fewer.
+constexpr std::uint64_t kMaxDisplayIndex = 63;
+
 }  // namespace
+
+bool is_video_file_name(const std::string& name) {
+    const std::string l = lower(name);
+    for (const char* ext : {".mp4", ".mkv", ".webm"}) {
+        const std::string e = ext;
+        if (l.size() > e.size() && l.compare(l.size() - e.size(), e.size(), e) == 0 && l[l.size() - e.size() - 1] != '/')
+            return true;
+    }
+    return false;
+}
 
 Options parse_options(const std::vector<std::string>& args) {
     Options options;
     CaptureSettings capture;
     bool capture_given = false;
     std::vector<std::string> capture_only;  // sub-options seen, for the error without --capture
+    bool display_given = false;
 
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i];
@@ -80,9 +107,23 @@ Options parse_options(const std::vector<std::string>& args) {
             if (options.data_directory->empty()) throw OptionsError("--data needs a directory");
         } else if (name == "--seed") {
             options.seed = parse_u32(name, value());
+        } else if (name == "--author") {
+            flag();
+            options.author = true;
+        } else if (name == "--start") {
+            options.start = parse_u32(name, value());
+        } else if (name == "--display") {
+            options.display_index = static_cast<int>(parse_number(name, value(), kMaxDisplayIndex));
+            display_given = true;
+        } else if (name == "--scale") {
+            options.scale = parse_scale(value());
+            display_given = true;
         } else if (name == "--capture") {
-            capture.directory = value();
-            if (capture.directory.empty()) throw OptionsError("--capture needs a directory");
+            std::string target = value();
+            if (target.empty()) throw OptionsError("--capture needs a directory or a video file name");
+            capture.directory.clear();
+            capture.video_file.clear();
+            (is_video_file_name(target) ? capture.video_file : capture.directory) = target;
             capture_given = true;
         } else if (name == "--fps") {
             std::uint64_t fps = parse_number(name, value(), 1000);
@@ -107,7 +148,22 @@ Options parse_options(const std::vector<std::string>& args) {
 
     if (!capture_given && !capture_only.empty()) throw OptionsError(capture_only.front() + " needs --capture DIR");
     if (capture_given && options.check) throw OptionsError("--check and --capture cannot be combined");
-    if (capture_given) options.capture = capture;
+    if (options.author && (capture_given || options.check))
+        throw OptionsError(std::string("--author needs the screen; it cannot be combined with ") +
+                           (options.check ? "--check" : "--capture"));
+    if (options.check && options.start != 0) throw OptionsError("--start cannot be combined with --check");
+    if (display_given && (capture_given || options.check))
+        throw OptionsError(std::string("--display and --scale choose the screen; they cannot be combined with ") +
+                           (options.check ? "--check" : "--capture"));
+    if (capture_given) {
+        capture.start = options.start;
+        if (capture.until && *capture.until < capture.start)
+            throw OptionsError("--until " + std::to_string(*capture.until) + " lies before --start " +
+                               std::to_string(capture.start));
+        if (capture.video() && !capture.shots.empty())
+            throw OptionsError("--shots writes pictures; give --capture a directory, not a video file");
+        options.capture = capture;
+    }
     return options;
 }
 
@@ -115,20 +171,32 @@ std::string usage_text() {
     return "Usage: tolvik_demo [options]\n"
            "Without options the show runs full screen until its end cue or Esc (F: FPS line).\n"
            "\n"
-           "Options:\n"
+           "Watching:\n"
            "  --window          run in a resizable window instead of full screen\n"
-           "  --data DIR        read Efekty.dat, Aryx.s3m and Napisy.dat from DIR\n"
+           "  --display N       full screen on monitor N (0 = the first)\n"
+           "  --scale MODE      enlarge the 800x600 picture: linear (default), nearest, or\n"
+           "                    integer (whole multiples only, sharp pixels)\n"
            "  --seed N          seed the random generator with N (0..4294967295) instead of the clock\n"
+           "\n"
+           "Authoring:\n"
+           "  --data DIR        read Efekty.dat, Aryx.s3m and Napisy.dat from DIR\n"
+           "  --start MS        begin at show time MS: timeline, cues and music as if MS had passed\n"
+           "  --author          author keys: Space pause, Left/Right 5 s back/forward,\n"
+           "                    R reload Efekty.dat and Napisy.dat; a status line at the bottom\n"
            "  --check           read the timeline, print 'TIME KIND PARAM' per entry, then\n"
-           "                    'music M' and 'end E'; exit 0 when clean, 1 on an error\n"
+           "                    'music M' and 'end E'; list every bad line; exit 0 when clean, 1 if not\n"
+           "\n"
+           "Recording:\n"
            "  --capture DIR     run headless on a virtual clock; write DIR/TTTTTTT.png per frame\n"
            "                    (show time in ms) and DIR/music.wav\n"
+           "  --capture FILE    a name ending in .mp4, .mkv or .webm: one video with sound, made by ffmpeg\n"
            "    --fps N         frames per second of show time (default 60, 1..1000)\n"
            "    --tick0 N       tick at show time 0 (default 0)\n"
            "    --until MS      stop after the frame at show time MS (needed without an end cue)\n"
            "    --shots MS,...  write only the first frame at or after each listed show time\n"
+           "\n"
            "  --help            this text\n"
            "  --version         print the version\n"
            "\n"
-           "Exit codes: 0 done, 1 display or timeline failure, 2 bad options.\n";
+           "Exit codes: 0 done, 1 display, timeline or output failure, 2 bad options.\n";
 }

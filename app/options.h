@@ -7,12 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "display.h"
+
 struct CaptureSettings {
-    std::string directory;                  // created when missing
+    std::string directory;                  // PNG frames and music.wav; created when missing
+    std::string video_file;                 // instead: one .mp4, .mkv or .webm file made by ffmpeg
     int fps = 60;                           // 1..1000
     std::uint32_t tick0 = 0;                // tick at show time 0
+    std::uint32_t start = 0;                // show time (ms) of the first frame
     std::optional<std::uint32_t> until;     // last show time (ms) to capture
     std::vector<std::uint32_t> shots;       // write only the first frame at or after each (sorted); empty = all
+    bool video() const { return !video_file.empty(); }
 };
 
 struct Options {
@@ -20,6 +25,10 @@ struct Options {
     bool version = false;
     bool windowed = false;
     bool check = false;
+    bool author = false;                    // the authoring keys and the status line
+    std::uint32_t start = 0;                // show time (ms) at which the show begins
+    int display_index = 0;                  // monitor, 0 = the first
+    SdlDisplayOptions::Scale scale = SdlDisplayOptions::Scale::Linear;
     std::optional<std::string> data_directory;
     std::optional<std::uint32_t> seed;
     std::optional<CaptureSettings> capture;
@@ -32,3 +41,6 @@ struct OptionsError : std::runtime_error {
 Options parse_options(const std::vector<std::string>& args); // args without the program name; throws OptionsError
 std::string usage_text();
 inline constexpr const char* kVersionText = "tolvik_demo 1.0.0";
+
+// Whether --capture's argument names a video file (by its extension, any case)
+bool is_video_file_name(const std::string& name);

@@ -190,15 +190,20 @@ TimelineParse read_timeline_file(const std::string& path, TimelineErrors mode) {
 }
 
 int run_timeline_check(std::ostream& out, std::ostream& err) {
-    TimelineParse parse = read_timeline_file(data_path(kTimelineFileName));
+    const std::string path = data_path(kTimelineFileName);
+    // The table is the one the show would run with, cut at the first bad line; the report names them all.
+    const TimelineParse parse = read_timeline_file(path);
     for (const TTimelineEntry& e : parse.entries) out << e.Time << ' ' << e.Kind << ' ' << e.Param << '\n';
     out << "music " << parse.music_time.value_or(kDefaultMusicTime) << '\n';
     out << "end " << parse.end_time.value_or(kDefaultEndTime) << '\n';
     out.flush();
     if (parse.ok()) return 0;
     err << kTimelineErrorText << '\n';
-    const TimelineError& e = parse.errors.front();
-    if (e.line == 0) err << e.reason << '\n';
-    else err << kTimelineFileName << ' ' << describe(e) << '\n';
+    TimelineParse all = read_timeline_file(path, TimelineErrors::CollectAll);
+    if (all.ok()) all.errors = parse.errors;  // the file changed between the two reads
+    for (const TimelineError& e : all.errors) {
+        if (e.line == 0) err << e.reason << '\n';
+        else err << kTimelineFileName << ' ' << describe(e) << '\n';
+    }
     return 1;
 }

@@ -56,6 +56,7 @@ struct SdlDisplayOptions {
     std::string title = "Tolvik_demo";
 };
 std::unique_ptr<TDXDraw> make_sdl_display(const SdlDisplayOptions& options);
+int sdl_display_count();                    // monitors SDL sees; 0 when the video driver cannot start
 
 // The consumer sees each flipped frame; it may keep nothing beyond the call.
 using FrameConsumer = std::function<void(const Picture& frame)>;

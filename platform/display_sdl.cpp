@@ -144,3 +144,10 @@ private:
 std::unique_ptr<TDXDraw> make_sdl_display(const SdlDisplayOptions& options) {
     return std::make_unique<SdlDisplay>(options);
 }
+
+int sdl_display_count() {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return 0;
+    const int count = SDL_GetNumVideoDisplays();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return count < 0 ? 0 : count;
+}

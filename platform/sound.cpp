@@ -45,6 +45,8 @@ signed char FMUSIC_IsPlaying(FMUSIC_MODULE* module) { return sound_backend().is_
 signed char FMUSIC_StopSong(FMUSIC_MODULE* module) { return sound_backend().stop_song(module); }
 signed char FMUSIC_FreeSong(FMUSIC_MODULE* module) { return sound_backend().free_song(module); }
 void FSOUND_Close() { sound_backend().close(); }
+signed char music_seek(FMUSIC_MODULE* module, std::uint32_t ms) { return sound_backend().seek_song(module, ms); }
+signed char music_set_paused(FMUSIC_MODULE* module, bool paused) { return sound_backend().set_paused(module, paused); }
 
 namespace sound_internal {
 
@@ -102,6 +104,24 @@ Song* SongTable::find(FMUSIC_MODULE* handle) const {
     for (const auto& s : songs_)
         if (reinterpret_cast<FMUSIC_MODULE*>(s.get()) == handle) return s.get();
     return nullptr;
+}
+
+void seek(Song& song, std::uint32_t ms, int rate) {
+    // Without it notes struck before the target stay silent until their next trigger.
+    song.module->ctl_set_boolean("seek.sync_samples", true);
+    const double target = ms / 1000.0;
+    // The library lands on the start of a row, often the one after the target: aim earlier until it
+    // lands at or before it, then play the rest of the way into nothing.
+    double reached = song.module->set_position_seconds(target);
+    for (double back = 0.25; reached > target && back < 64.0; back *= 2)
+        reached = song.module->set_position_seconds(std::max(0.0, target - back));
+    std::uint64_t skip = reached < target ? static_cast<std::uint64_t>((target - reached) * rate + 0.5) : 0;
+    std::vector<float> scratch(2 * 1024);
+    while (skip > 0) {
+        const std::size_t frames = static_cast<std::size_t>(std::min<std::uint64_t>(skip, 1024));
+        if (song.module->read_interleaved_stereo(rate, frames, scratch.data()) < frames) break;
+        skip -= frames;
+    }
 }
 
 void SongTable::remove(FMUSIC_MODULE* handle) {

@@ -19,6 +19,10 @@ signed char FMUSIC_StopSong(FMUSIC_MODULE* module);
 signed char FMUSIC_FreeSong(FMUSIC_MODULE* module);
 void FSOUND_Close();
 
+// Beyond the classic calls, for authors jumping about a show (never used by the plain show)
+signed char music_seek(FMUSIC_MODULE* module, std::uint32_t ms); // a playing song continues from ms of song time
+signed char music_set_paused(FMUSIC_MODULE* module, bool paused); // a paused song keeps playing but is silent and still
+
 // A backend receives every call above, in order. Handles it did not hand out count as null.
 class SoundBackend {
 public:
@@ -32,6 +36,9 @@ public:
     virtual signed char stop_song(FMUSIC_MODULE* module) = 0;
     virtual signed char free_song(FMUSIC_MODULE* module) = 0;
     virtual void close() = 0;
+    // Optional: backends without them refuse (0)
+    virtual signed char seek_song(FMUSIC_MODULE*, std::uint32_t) { return 0; }
+    virtual signed char set_paused(FMUSIC_MODULE*, bool) { return 0; }
 };
 
 // The backend in use; the caller keeps ownership. Null restores the default, the SDL device,

@@ -22,7 +22,11 @@ bool s3m_is_complete(const std::vector<std::uint8_t>& file);
 struct Song {
     std::unique_ptr<openmpt::module> module;
     bool playing = false;
+    bool paused = false;                    // playing, but nothing is rendered and the position holds
 };
+
+// Moves the song to ms of song time, notes already sounding there included, for output at rate Hz.
+void seek(Song& song, std::uint32_t ms, int rate);
 
 // Owns the loaded songs; a handle is the song's address, and only handles in the table are honoured.
 class SongTable {

@@ -46,7 +46,24 @@ public:
         if (playing_ && playing_ != song) playing_->playing = false;
         song->module->set_position_seconds(0.0);
         song->playing = true;
+        song->paused = false;
         playing_ = song;
+        return 1;
+    }
+    signed char seek_song(FMUSIC_MODULE* handle, std::uint32_t ms) override {
+        Song* song = songs_.find(handle);
+        if (!song) return 0;
+        try {
+            sound_internal::seek(*song, ms, kRate);
+        } catch (...) {
+            return 0;
+        }
+        return 1;
+    }
+    signed char set_paused(FMUSIC_MODULE* handle, bool paused) override {
+        Song* song = songs_.find(handle);
+        if (!song) return 0;
+        song->paused = paused;
         return 1;
     }
     signed char is_playing(FMUSIC_MODULE* handle) override {
@@ -77,7 +94,7 @@ public:
         while (frames_ < target) {
             const std::size_t frames = static_cast<std::size_t>(std::min<std::uint64_t>(kChunkFrames, target - frames_));
             std::size_t done = 0;
-            if (playing_) {
+            if (playing_ && !playing_->paused) {
                 try {
                     done = playing_->module->read_interleaved_stereo(kRate, frames, buffer.data());
                 } catch (...) {

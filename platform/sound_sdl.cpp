@@ -101,7 +101,28 @@ public:
         if (playing_ && playing_ != song) playing_->playing = false;
         song->module->set_position_seconds(0.0);
         song->playing = true;
+        song->paused = false;
         playing_ = song;
+        return 1;
+    }
+
+    signed char seek_song(FMUSIC_MODULE* handle, std::uint32_t ms) override {
+        Song* song = songs_.find(handle);
+        if (!song) return 0;
+        DeviceLock lock(device_id());
+        try {
+            sound_internal::seek(*song, ms, rate_);
+        } catch (...) {
+            return 0;
+        }
+        return 1;
+    }
+
+    signed char set_paused(FMUSIC_MODULE* handle, bool paused) override {
+        Song* song = songs_.find(handle);
+        if (!song) return 0;
+        DeviceLock lock(device_id());
+        song->paused = paused;
         return 1;
     }
 
@@ -148,7 +169,7 @@ private:
         const std::size_t frames = static_cast<std::size_t>(bytes) / (2 * sizeof(float));
         std::size_t done = 0;
         Song* song = self->playing_;
-        if (song && song->playing) {
+        if (song && song->playing && !song->paused) {
             try {
                 done = song->module->read_interleaved_stereo(self->rate_, frames, out);
             } catch (...) {

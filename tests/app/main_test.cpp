@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -95,6 +96,19 @@ const BadArgs kBadArgs[] = {
     {"ShotsEmptyItem", "--capture /nonexistent --shots 1,,2"},
     {"CheckWithCapture", "--check --capture /nonexistent"},
     {"FlagWithValue", "--window=1"},
+    {"DisplayNotANumber", "--display first"},
+    {"DisplayTooLarge", "--display 64"},
+    {"ScaleUnknown", "--scale bicubic"},
+    {"ScaleMissingValue", "--scale"},
+    {"StartNegative", "--start -5000"},
+    {"StartTooLarge", "--start 4294967296"},
+    {"AuthorTakesNoValue", "--author=yes"},
+    {"AuthorWithCapture", "--author --capture /nonexistent"},
+    {"AuthorWithCheck", "--check --author"},
+    {"StartWithCheck", "--check --start 1000"},
+    {"ScaleWithCapture", "--capture /nonexistent --scale nearest"},
+    {"UntilBeforeStart", "--capture /nonexistent --start 5000 --until 4999"},
+    {"ShotsWithVideo", "--capture /nonexistent/show.mp4 --shots 100"},
 };
 
 class ProgramBadArgs : public Program, public ::testing::WithParamInterface<BadArgs> {};
@@ -251,6 +265,116 @@ TEST_F(Program, CaptureWithSeedIsRepeatable) {
     EXPECT_EQ(names, pngs(dir_ / "b"));
     names.insert("music.wav");
     for (const auto& name : names) EXPECT_TRUE(read_file(dir_ / "a" / name) == read_file(dir_ / "b" / name)) << name;
+}
+
+}  // namespace
+
+namespace {
+
+// Left channel of a 16-bit stereo WAV written by the capture.
+std::vector<double> left_channel(const std::string& wav) {
+    std::vector<double> out;
+    for (std::size_t at = 44; at + 3 < wav.size(); at += 4)
+        out.push_back(static_cast<std::int16_t>(static_cast<unsigned char>(wav[at]) | static_cast<unsigned char>(wav[at + 1]) << 8));
+    return out;
+}
+
+double correlation(const std::vector<double>& a, std::size_t from_a, const std::vector<double>& b, std::size_t from_b,
+                   std::size_t n) {
+    double ab = 0, aa = 0, bb = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double x = a.at(from_a + i), y = b.at(from_b + i);
+        ab += x * y;
+        aa += x * x;
+        bb += y * y;
+    }
+    return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0.0;
+}
+
+bool on_path(const char* program) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "";
+    for (std::size_t start = 0; start <= dirs.size();) {
+        std::size_t colon = dirs.find(':', start);
+        if (colon == std::string::npos) colon = dirs.size();
+        const fs::path candidate = fs::path(dirs.substr(start, colon - start)) / program;
+        if (!dirs.substr(start, colon - start).empty() && access(candidate.c_str(), X_OK) == 0) return true;
+        start = colon + 1;
+    }
+    return false;
+}
+
+TEST_F(Program, CheckListsEveryBadLineAfterTheShowsOwnTable) {
+    write_timeline("0 1 0\n100 x 0\n200 2 1\n300 3 9999999999\n400 y z\n500 100 0\n");
+    RunResult r = run("--check " + data_arg());
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "0 1 0\n100 0 0\nmusic 0\nend 2147483647\n");
+    EXPECT_EQ(r.err,
+              "Jakiś błąd podczas wczytywania Efekty.dat :(\n"
+              "Efekty.dat line 2: Kind \"x\" is not a number\n"
+              "Efekty.dat line 4: Param \"9999999999\" is out of range\n"
+              "Efekty.dat line 5: Kind \"y\" is not a number\n");
+}
+
+TEST_F(Program, CaptureFromLaterStartBeginsThereWithTheEntryInForce) {
+    write_timeline("0 1 0\n3000 6 2\n8000 100 0\n");
+    RunResult r = run("--capture " + (dir_ / "a").string() + " " + data_arg() + " --start 5000 --until 5200 --fps 10 --seed 7");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(pngs(dir_ / "a"), (std::set<std::string>{"0005000.png", "0005100.png", "0005200.png"}));
+    expect_wav(read_file(dir_ / "a" / "music.wav"), 200);
+
+    // The same frame as a show whose only entry is the one in force: nothing else was built first.
+    for (const char* entry : {"6 2", "6 3"}) {
+        write_timeline(std::string("0 ") + entry + "\n");
+        const fs::path out = dir_ / (std::string("only ") + entry);
+        RunResult only = run("--capture '" + out.string() + "' " + data_arg() + " --start 5000 --until 5000 --seed 7");
+        ASSERT_EQ(only.exit_code, 0) << only.err;
+    }
+    const std::string first = read_file(dir_ / "a" / "0005000.png");
+    EXPECT_TRUE(first == read_file(dir_ / "only 6 2" / "0005000.png"));
+    EXPECT_FALSE(first == read_file(dir_ / "only 6 3" / "0005000.png"));
+}
+
+TEST_F(Program, CaptureFromLaterStartPlaysTheMusicFromWhereItWouldBe) {
+    write_timeline("0 99 0\n0 1 0\n");
+    fs::copy_file(fs::path(TOLVIK_BIN_DIR) / "Aryx.s3m", dir_ / "data" / "Aryx.s3m");
+    RunResult whole = run("--capture " + (dir_ / "whole").string() + " " + data_arg() + " --until 10500 --fps 10 --shots 0");
+    ASSERT_EQ(whole.exit_code, 0) << whole.err;
+    RunResult later = run("--capture " + (dir_ / "later").string() + " " + data_arg() +
+                          " --start 10000 --until 10500 --fps 10 --shots 0");
+    ASSERT_EQ(later.exit_code, 0) << later.err;
+    const std::vector<double> a = left_channel(read_file(dir_ / "whole" / "music.wav"));
+    const std::vector<double> b = left_channel(read_file(dir_ / "later" / "music.wav"));
+    ASSERT_EQ(b.size(), 22050u);
+    // Show time 10 s of the whole show against the first half second of the later start.
+    EXPECT_GT(correlation(a, 441000, b, 0, b.size()), 0.99);
+}
+
+TEST_F(Program, CaptureToVideoFileHasPicturesAndSound) {
+    if (!on_path("ffmpeg") || !on_path("ffprobe")) GTEST_SKIP() << "ffmpeg is not installed";
+    write_timeline("0 99 0\n0 5 0\n");
+    fs::copy_file(fs::path(TOLVIK_BIN_DIR) / "Aryx.s3m", dir_ / "data" / "Aryx.s3m");
+    // A name a shell would take apart: it must reach ffmpeg as one argument.
+    const fs::path video = dir_ / "clips" / "a b;touch pwned $(id).mp4";
+    RunResult r = run("--capture '" + video.string() + "' " + data_arg() + " --until 900 --fps 10 --seed 1");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    ASSERT_TRUE(fs::exists(video));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "clips"), fs::directory_iterator{}), 1);
+    EXPECT_FALSE(fs::exists("pwned"));
+
+    const std::string probe = "ffprobe -v error -show_entries stream=codec_type,width,height -of csv=p=0 '" +
+                              video.string() + "' >" + (dir_ / "probe.txt").string();
+    ASSERT_EQ(std::system(probe.c_str()), 0);
+    EXPECT_EQ(read_file(dir_ / "probe.txt"), "video,800,600\naudio\n");
+}
+
+TEST_F(Program, CaptureToVideoWithoutFfmpegSaysSoAndExitsOne) {
+    write_timeline("0 1 0\n");
+    const fs::path video = dir_ / "show.webm";
+    RunResult r = run("--capture " + video.string() + " " + data_arg() + " --until 100", "PATH=/nonexistent ");
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find("ffmpeg is not installed"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(video));
 }
 
 }  // namespace

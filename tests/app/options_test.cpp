@@ -1,0 +1,62 @@
+#include "options.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Scale = SdlDisplayOptions::Scale;
+
+struct GoodArgs {
+    const char* name;
+    std::vector<std::string> args;
+    bool author;
+    std::uint32_t start;
+    int display;
+    Scale scale;
+    const char* video;                      // null: no capture
+    const char* directory;
+};
+
+const GoodArgs kGoodArgs[] = {
+    {"NoneIsThePlainShow", {}, false, 0, 0, Scale::Linear, nullptr, nullptr},
+    {"AuthorFromLaterStart", {"--author", "--start", "65000", "--window"}, true, 65000, 0, Scale::Linear, nullptr, nullptr},
+    {"DisplayAndIntegerScale", {"--display=2", "--scale", "integer"}, false, 0, 2, Scale::Integer, nullptr, nullptr},
+    {"NearestScale", {"--scale=nearest"}, false, 0, 0, Scale::Nearest, nullptr, nullptr},
+    {"VideoByExtensionAnyCase", {"--capture", "out/Show.MP4", "--start", "1000", "--until", "2000"}, false, 1000, 0,
+     Scale::Linear, "out/Show.MP4", ""},
+    {"WebmVideo", {"--capture=clip.webm"}, false, 0, 0, Scale::Linear, "clip.webm", ""},
+    {"MatroskaVideo", {"--capture", "a b;c.mkv"}, false, 0, 0, Scale::Linear, "a b;c.mkv", ""},
+    {"DirectoryWithVideoLikeName", {"--capture", "frames.mp4/"}, false, 0, 0, Scale::Linear, "", "frames.mp4/"},
+    {"PlainDirectory", {"--capture", "frames", "--shots", "5000"}, false, 0, 0, Scale::Linear, "", "frames"},
+};
+
+class OptionsParse : public ::testing::TestWithParam<GoodArgs> {};
+
+TEST_P(OptionsParse, ReadsEveryField) {
+    const GoodArgs& c = GetParam();
+    const Options o = parse_options(c.args);
+    EXPECT_EQ(o.author, c.author);
+    EXPECT_EQ(o.start, c.start);
+    EXPECT_EQ(o.display_index, c.display);
+    EXPECT_EQ(o.scale, c.scale);
+    ASSERT_EQ(o.capture.has_value(), c.video != nullptr);
+    if (!o.capture) return;
+    EXPECT_EQ(o.capture->video_file, c.video);
+    EXPECT_EQ(o.capture->directory, c.directory);
+    EXPECT_EQ(o.capture->start, c.start);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OptionsParse, ::testing::ValuesIn(kGoodArgs),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OptionsParse, LastCaptureTargetWins) {
+    const Options o = parse_options({"--capture", "show.mp4", "--capture", "frames"});
+    ASSERT_TRUE(o.capture);
+    EXPECT_EQ(o.capture->directory, "frames");
+    EXPECT_EQ(o.capture->video_file, "");
+}
+
+}  // namespace
