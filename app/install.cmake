@@ -10,7 +10,10 @@ set(TOLVIK_ICON ${TOLVIK_ICON_DIR}/tolvik-demo.png)
 add_custom_command(
   OUTPUT ${TOLVIK_ICON}
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${TOLVIK_ICON_DIR}/frames
-  COMMAND tolvik_demo --capture ${TOLVIK_ICON_DIR}/frames --start 77000 --until 80000 --shots 80000 --fps 25 --seed 7
+  # A sanitizer build's leak report would fail the build over library caches; the tests check leaks.
+  COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
+          $<TARGET_FILE:tolvik_demo> --capture ${TOLVIK_ICON_DIR}/frames --start 77000 --until 80000 --shots 80000
+          --fps 25 --seed 7
   COMMAND make_icon icon ${TOLVIK_ICON_DIR}/frames/0080000.png ${TOLVIK_ICON} 200 60 400 256
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${TOLVIK_ICON_DIR}/frames
   DEPENDS tolvik_demo make_icon ${PROJECT_SOURCE_DIR}/data/Efekty.dat
@@ -37,6 +40,7 @@ install(CODE "
   file(MAKE_DIRECTORY \"\${bin_dir}\")
   file(REMOVE \"\${bin_dir}/tolvik-demo\")
   file(CREATE_LINK \"${TOLVIK_LINK_TARGET}\" \"\${bin_dir}/tolvik-demo\" SYMBOLIC)
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${bin_dir}/tolvik-demo\")
   message(STATUS \"Installing: \${bin_dir}/tolvik-demo -> ${TOLVIK_LINK_TARGET}\")
 ")
 install(FILES ${PROJECT_SOURCE_DIR}/data/tolvik-demo.desktop DESTINATION share/applications)
