@@ -20,5 +20,5 @@ void show_error_box(const std::string& caption, const std::string& text) {
     }
     // Modal until dismissed; without any display the text still reaches the user.
     if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), g_parent) != 0)
-        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+        std::fprintf(stderr, "%s: %s (no message box: %s)\n", caption.c_str(), text.c_str(), SDL_GetError());
 }
