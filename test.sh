@@ -1,8 +1,35 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test.
+# Installs what is missing, builds, and runs every test: the normal suite, the same suite
+# under AddressSanitizer and UndefinedBehaviorSanitizer, then a short run of each fuzz target.
+# TOLVIK_FUZZ_SECONDS=0 skips the fuzzing; the build folders can be moved with
+# TOLVIK_BUILD_DIR, TOLVIK_ASAN_DIR and TOLVIK_FUZZ_DIR.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/install_deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j"$(nproc)"
-ctest --test-dir build --output-on-failure -j"$(nproc)"
+jobs=$(nproc)
+build=${TOLVIK_BUILD_DIR:-build}
+asan=${TOLVIK_ASAN_DIR:-build-asan}
+fuzz_seconds=${TOLVIK_FUZZ_SECONDS:-5}
+
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" -j"$jobs"
+ctest --test-dir "$build" --output-on-failure -j"$jobs"
+
+cmake -S . -B "$asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVIK_SANITIZE=ON -DTOLVIK_BUILD_BENCH=OFF >/dev/null
+cmake --build "$asan" -j"$jobs"
+# The leak check cannot run under a tracer (a debugger, some sandboxes): it would fail every
+# program at exit whatever it leaked. Only then is it left out, and loudly.
+leaks=1
+if ASAN_OPTIONS=detect_leaks=1 "$asan/bin/tolvik_demo" --version 2>&1 >/dev/null |
+     grep -q "LeakSanitizer has encountered a fatal error"; then
+  echo "test.sh: LeakSanitizer cannot run here (traced?); leak checks are off for this run" >&2
+  leaks=0
+fi
+# Suppressions (tests/lsan.supp) reach the tests through their CTest environment.
+ASAN_OPTIONS="detect_leaks=$leaks:abort_on_error=1:detect_stack_use_after_return=1" \
+UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir "$asan" --output-on-failure -j"$jobs"
+
+if [[ "$fuzz_seconds" != 0 ]]; then
+  ASAN_OPTIONS="detect_leaks=$leaks" tools/fuzz.sh "$fuzz_seconds"
+fi

@@ -9,6 +9,7 @@ packages=(
   libpixman-1-dev libcairo2-dev
   fonts-dejavu-core fonts-liberation2 fonts-wine
   openmpt123 xmp
+  clang libclang-rt-14-dev
 )
 
 missing=()
