@@ -166,17 +166,33 @@ void TEfektCAutomat2::add_packed(std::int32_t& R, std::int32_t& G, std::int32_t&
     B = (v >> 16) & 0xFF;  // a carry out of blue is lost
 }
 
-void TEfektCAutomat2::walk(TBitmap& tile, const PainterParams& p) {
-    TCanvas& canvas = tile.Canvas();
-    const int max_x = tile.Width() - 1, max_y = tile.Height() - 1;
+namespace {
+
+// The tile's pixels as the walk sees them. A sized 16-bit tile is read and written in
+// place (the walk never leaves it); anything else goes through the canvas's clipped calls.
+struct DirectPixels {
+    Rgb565::Pixel* base;
+    std::ptrdiff_t stride;
+    TColor get(int x, int y) const { return Rgb565::unpack(base[y * stride + x]); }
+    void set(int x, int y, TColor c) const { base[y * stride + x] = Rgb565::pack(c); }
+};
+
+struct CanvasPixels {
+    TCanvas& canvas;
+    TColor get(int x, int y) const { return canvas.GetPixel(x, y); }
+    void set(int x, int y, TColor c) const { canvas.SetPixel(x, y, c); }
+};
+
+template <class Pixels>
+void walk_steps(const Pixels& pixels, int max_x, int max_y, const PainterParams& p) {
     PainterTurn turn(p.r, p.m);
     std::int32_t x = 0, y = 0, d = 0;
     for (std::int32_t k = 0; k < p.N; ++k) {
         // The tile keeps 16-bit colours, so c is what the last write left after rounding.
-        const auto c = static_cast<std::int32_t>(canvas.GetPixel(x, y));
+        const auto c = static_cast<std::int32_t>(pixels.get(x, y));
         std::int32_t R = c & 0xFF, G = (c >> 8) & 0xFF, B = (c >> 16) & 0xFF;
 
-        d = next_heading(d, turn(c, k));
+        d = TEfektCAutomat2::next_heading(d, turn(c, k));
 
         x += kDx[d];
         if (x > max_x) x = 0;
@@ -186,17 +202,28 @@ void TEfektCAutomat2::walk(TBitmap& tile, const PainterParams& p) {
         if (y < 0) y = max_y;
 
         switch (p.mode) {
-        case -2: add_packed(R, G, B); break;
+        case -2: TEfektCAutomat2::add_packed(R, G, B); break;
         case -1:
-            R = add_to_channel(R);
-            G = add_to_channel(G);
-            B = add_to_channel(B);
+            R = TEfektCAutomat2::add_to_channel(R);
+            G = TEfektCAutomat2::add_to_channel(G);
+            B = TEfektCAutomat2::add_to_channel(B);
             break;
-        case 0: R = add_to_channel(R); break;
-        case 1: G = add_to_channel(G); break;
-        case 2: B = add_to_channel(B); break;
+        case 0: R = TEfektCAutomat2::add_to_channel(R); break;
+        case 1: G = TEfektCAutomat2::add_to_channel(G); break;
+        case 2: B = TEfektCAutomat2::add_to_channel(B); break;
         default: break;
         }
-        canvas.SetPixel(x, y, RGB(R, G, B));
+        pixels.set(x, y, RGB(R, G, B));
     }
+}
+
+}  // namespace
+
+void TEfektCAutomat2::walk(TBitmap& tile, const PainterParams& p) {
+    const int max_x = tile.Width() - 1, max_y = tile.Height() - 1;
+    Picture& picture = tile.pixels();
+    if (picture.format() == PixelFormat::Rgb565 && max_x >= 0 && max_y >= 0)
+        walk_steps(DirectPixels{picture.row_as<Rgb565>(0), picture.pitch() / 2}, max_x, max_y, p);
+    else
+        walk_steps(CanvasPixels{tile.Canvas()}, max_x, max_y, p);
 }

@@ -5,13 +5,13 @@
 std::uint32_t RandSeed = 0;
 
 std::int32_t Random(std::int32_t n) {
-    RandSeed = RandSeed * 134775813u + 1u;
+    RandSeed = next_seed(RandSeed);
     if (n <= 0) return 0;
     return static_cast<std::int32_t>((static_cast<std::uint64_t>(RandSeed) * static_cast<std::uint32_t>(n)) >> 32);
 }
 
 double Random() {
-    RandSeed = RandSeed * 134775813u + 1u;
+    RandSeed = next_seed(RandSeed);
     return RandSeed / 4294967296.0;
 }
 
