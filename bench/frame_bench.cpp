@@ -34,12 +34,18 @@ void prepare_credits() {
     set_data_directory(dir.string());
 }
 
+// The credits scroll off for good after about 2,900 frames, and a benchmark runs many more:
+// they start again after the 1,660 frames (27.1 s) that the show's timeline gives them, so
+// the frames measured are the ones the show draws. Every other effect keeps going as it is.
+int frames_before_restart(int kind) { return kind == 10 ? 1660 : 0; }
+
 class OffscreenShow {
 public:
-    OffscreenShow(int kind, int param) : display_(make_offscreen_display([this](const Picture& frame) {
-        // A consumer that touches the frame keeps the hand-over from being optimised away.
-        benchmark::DoNotOptimize(frame.data());
-    })) {
+    OffscreenShow(int kind, int param)
+        : kind_(kind), param_(param), display_(make_offscreen_display([this](const Picture& frame) {
+              // A consumer that touches the frame keeps the hand-over from being optimised away.
+              benchmark::DoNotOptimize(frame.data());
+          })) {
         display_->Initialize();
         DisplayRef = display_.get();
         seed_random(1);
@@ -49,8 +55,19 @@ public:
     }
     ~OffscreenShow() { DisplayRef = nullptr; }
 
+    bool restart_due() const {
+        const int every = frames_before_restart(kind_);
+        return every > 0 && since_start_ >= every;
+    }
+    void restart() {
+        effect_.reset();
+        effect_ = create_effect(kind_, param_);
+        since_start_ = 0;
+    }
+
     void frame() {
         tick_ += (frames_++ % 3 == 0) ? 17 : 16;
+        ++since_start_;
         TDirectDrawSurface& back = display_->Surface();
         back.Fill(0);
         effect_->Update(tick_);
@@ -59,16 +76,25 @@ public:
     }
 
 private:
+    int kind_, param_;
     std::unique_ptr<OffscreenDisplay> display_;
     std::unique_ptr<TCustomEfekt> effect_;
     std::uint32_t tick_ = 100000;
     unsigned frames_ = 0;
+    int since_start_ = 0;
 };
 
 void frame_benchmark(benchmark::State& state, int kind, int param) {
     prepare_credits();
     OffscreenShow show(kind, param);
-    for (auto _ : state) show.frame();
+    for (auto _ : state) {
+        if (show.restart_due()) {
+            state.PauseTiming();  // a new effect is not part of a frame in steady state
+            show.restart();
+            state.ResumeTiming();
+        }
+        show.frame();
+    }
     state.SetItemsProcessed(state.iterations());
 }
 
