@@ -272,7 +272,7 @@ void TfrmMain::reload() {
         for (const TimelineError& e : all.errors)
             std::fprintf(stderr, "tolvik_demo: %s\n", e.line == 0 ? e.reason.c_str() : (path + " " + describe(e)).c_str());
         const TimelineError& first = all.errors.empty() ? parse.errors.front() : all.errors.front();
-        message_ = std::string(kTimelineFileName) + " " + (first.line == 0 ? first.reason : describe(first));
+        message_ = first.line == 0 ? first.reason : std::string(kTimelineFileName) + " " + describe(first);
         if (all.errors.size() > 1) message_ += " (+" + std::to_string(all.errors.size() - 1) + " more)";
     }
     rebuild_due_ = true;

@@ -160,6 +160,7 @@ VideoEncoder::VideoEncoder(const std::string& file_name, int fps) : file_name_(f
     if (ec || !std::filesystem::is_directory(parent))
         throw VideoError("cannot create the directory " + parent.string() + (ec ? ": " + ec.message() : ""));
     file_name_ = (parent / std::filesystem::path(file_name).filename()).string();
+    if (std::filesystem::is_directory(file_name_, ec)) throw VideoError(file_name_ + " is a directory, not a video file");
 
     std::string pattern = (std::filesystem::temp_directory_path(ec) / "tolvik-video-XXXXXX").string();
     if (ec || !mkdtemp(pattern.data())) throw VideoError("cannot create a temporary directory for the video");
@@ -222,7 +223,7 @@ void VideoEncoder::finish() {
         spawn_program(mux_arguments(file_name_, (work_ / "video.mkv").string(), music_path()), -1));
     if (muxed != 0) {
         std::error_code ec;
-        std::filesystem::remove(file_name_, ec);
+        if (std::filesystem::is_regular_file(file_name_, ec)) std::filesystem::remove(file_name_, ec);
         throw VideoError("ffmpeg could not add the music to " + file_name_ + " (exit status " + std::to_string(muxed) + ")");
     }
 }
