@@ -312,6 +312,7 @@ public:
         }
         if (added > 0) {
             by_name_.clear();
+            resolved_.clear();
             last_face_ = nullptr;
         }
         return added;
@@ -331,6 +332,15 @@ private:
         }
     };
     using FileKey = std::tuple<std::string, int, int, bool>; // file, face index, ppem, bold asked
+    // Exact names: fontconfig may treat case differently from the Windows rule above.
+    struct ResolvedKeyLess {
+        using is_transparent = void;
+        template <class A, class B>
+        bool operator()(const A& a, const B& b) const {
+            return std::tuple<std::string_view, bool>(std::get<0>(a), std::get<1>(a)) <
+                   std::tuple<std::string_view, bool>(std::get<0>(b), std::get<1>(b));
+        }
+    };
 
     FontLibrary() {
         FT_Library lib = nullptr;
@@ -344,7 +354,7 @@ private:
         FontFace* face = nullptr;
         // The asked name first, then the generic sans face, then a face that draws nothing.
         for (std::string_view candidate : {name, std::string_view("sans-serif")}) {
-            Resolved font = resolve(candidate, bold);
+            const Resolved& font = resolved(candidate, bold);
             if (font.file.empty()) continue;
             if ((face = open(font, ppem))) break;
         }
@@ -370,6 +380,14 @@ private:
         auto& face = null_faces_[ppem];
         if (!face) face = std::make_unique<NullFace>(ppem);
         return *face;
+    }
+
+    // The match depends on name and weight only: a caption in thirty sizes asks fontconfig once.
+    const Resolved& resolved(std::string_view name, bool bold) {
+        auto it = resolved_.find(std::make_tuple(name, bold));
+        if (it == resolved_.end())
+            it = resolved_.emplace(std::make_tuple(std::string(name), bold), resolve(name, bold)).first;
+        return it->second;
     }
 
     Resolved resolve(std::string_view name, bool bold) {
@@ -409,6 +427,7 @@ private:
     std::map<FileKey, std::unique_ptr<FontFace>> by_file_;
     std::map<int, std::unique_ptr<FontFace>> null_faces_;
     std::map<NameKey, FontFace*, NameKeyLess> by_name_;
+    std::map<std::tuple<std::string, bool>, Resolved, ResolvedKeyLess> resolved_;
     std::string last_name_;
     int last_ppem_ = 0;
     bool last_bold_ = false;
