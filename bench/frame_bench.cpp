@@ -98,6 +98,33 @@ void frame_benchmark(benchmark::State& state, int kind, int param) {
     state.SetItemsProcessed(state.iterations());
 }
 
+// The frame in which the timeline switches to an effect: the old one freed, the new one
+// made, then its first frame. Caches that live for the whole process (fonts, glyphs, sine
+// tables) are warm after the first iteration; the first use of the font library in a
+// process costs more (see the report's notes).
+void switch_benchmark(benchmark::State& state, int kind, int param) {
+    prepare_credits();
+    auto display = make_offscreen_display([](const Picture& frame) { benchmark::DoNotOptimize(frame.data()); });
+    display->Initialize();
+    DisplayRef = display.get();
+    std::unique_ptr<TCustomEfekt> effect;
+    std::uint32_t tick = 100000;
+    for (auto _ : state) {
+        seed_random(1);
+        effect.reset();
+        effect = create_effect(kind, param);
+        tick += 16;
+        TDirectDrawSurface& back = display->Surface();
+        back.Fill(0);
+        effect->Update(tick);
+        effect->Render(back);
+        display->Flip();
+    }
+    effect.reset();
+    DisplayRef = nullptr;
+    state.SetItemsProcessed(state.iterations());
+}
+
 const int kFrames[][2] = {{1, 0}, {2, 1}, {2, 2}, {3, 0}, {4, 0}, {5, 0}, {6, 0}, {7, 0},
                           {8, 0}, {9, 0}, {9, 1}, {9, 2}, {9, 3}, {10, 0}};
 
@@ -105,6 +132,10 @@ const bool kRegistered = [] {
     for (const auto& f : kFrames) {
         std::string name = "frame/" + std::to_string(f[0]) + "/" + std::to_string(f[1]);
         benchmark::RegisterBenchmark(name.c_str(), frame_benchmark, f[0], f[1])->Unit(benchmark::kMicrosecond);
+    }
+    for (const auto& f : kFrames) {
+        std::string name = "switch/" + std::to_string(f[0]) + "/" + std::to_string(f[1]);
+        benchmark::RegisterBenchmark(name.c_str(), switch_benchmark, f[0], f[1])->Unit(benchmark::kMicrosecond);
     }
     return true;
 }();

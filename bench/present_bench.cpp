@@ -37,18 +37,23 @@ void BM_PresentSdlConvert(benchmark::State& state) {
 }
 BENCHMARK(BM_PresentSdlConvert)->Name("present/convert_565_to_8888/sdl")->Unit(benchmark::kMicrosecond);
 
-// The same conversion by our own copy between pictures of the two formats.
-void BM_PresentOursConvert(benchmark::State& state) {
+// A plain span loop over the pixel format, what a display could run into a locked ARGB8888
+// texture itself: the same bits as Xrgb8888::pack(Rgb565::unpack(p)).
+void BM_PresentSpanConvert(benchmark::State& state) {
     const Picture frame = noisy_frame();
-    Picture out(PixelFormat::Xrgb8888);
-    out.resize(kW, kH);
+    std::vector<std::uint32_t> out(kW * kH);
     for (auto _ : state) {
-        out.copy_from(0, 0, frame, TRect{0, 0, kW, kH}, false);
+        const std::uint16_t* s = frame.row_as<Rgb565>(0);
+        std::uint32_t* d = out.data();
+        for (int i = 0; i < kW * kH; ++i) {
+            const std::uint32_t p = s[i], r = p >> 11, g = (p >> 5) & 0x3F, b = p & 0x1F;
+            d[i] = 0xFF000000u | (((r << 3) | (r >> 2)) << 16) | (((g << 2) | (g >> 4)) << 8) | ((b << 3) | (b >> 2));
+        }
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kW * kH);
 }
-BENCHMARK(BM_PresentOursConvert)->Name("present/convert_565_to_8888/ours")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PresentSpanConvert)->Name("present/convert_565_to_8888/span")->Unit(benchmark::kMicrosecond);
 
 } // namespace
