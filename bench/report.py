@@ -119,10 +119,12 @@ def git_revision():
     try:
         rev = subprocess.run(["git", "-C", str(ROOT), "rev-parse", "--short", "HEAD"], capture_output=True,
                              text=True, check=True).stdout.strip()
-        dirty = subprocess.run(["git", "-C", str(ROOT), "status", "--porcelain", "--untracked-files=no",
+        dirty = subprocess.run(["git", "-C", str(ROOT), "diff", "HEAD", "--name-only",
                                 "--", "platform", "effects", "app", "bench"],
-                               capture_output=True, text=True, check=True).stdout.strip()
-        return rev + (" (with uncommitted changes)" if dirty else "")
+                               capture_output=True, text=True, check=True).stdout.split()
+        if not dirty:
+            return rev
+        return rev + ", with uncommitted changes to " + ", ".join(f"`{f}`" for f in dirty)
     except (OSError, subprocess.CalledProcessError):
         return "unknown"
 
