@@ -1,6 +1,7 @@
 // What handing a finished frame to the screen costs beyond the frame itself. The back
-// surface is RGB565; SDL 2's OpenGL and OpenGL ES 2 renderers keep no 16-bit textures,
-// so an RGB565 streaming texture is converted to ARGB8888 inside SDL_UpdateTexture.
+// surface is RGB565; SDL 2's OpenGL and OpenGL ES 2 renderers keep no 16-bit textures, so
+// an RGB565 streaming texture is backed by their first format without alpha, RGB888
+// (XRGB8888), and converted to it inside SDL_UpdateTexture.
 #include <cstdint>
 #include <vector>
 
@@ -28,7 +29,7 @@ void BM_PresentSdlConvert(benchmark::State& state) {
     const Picture frame = noisy_frame();
     std::vector<std::uint32_t> out(kW * kH);
     for (auto _ : state) {
-        SDL_ConvertPixels(kW, kH, SDL_PIXELFORMAT_RGB565, frame.data(), frame.pitch(), SDL_PIXELFORMAT_ARGB8888,
+        SDL_ConvertPixels(kW, kH, SDL_PIXELFORMAT_RGB565, frame.data(), frame.pitch(), SDL_PIXELFORMAT_RGB888,
                           out.data(), kW * 4);
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
@@ -37,7 +38,7 @@ void BM_PresentSdlConvert(benchmark::State& state) {
 }
 BENCHMARK(BM_PresentSdlConvert)->Name("present/convert_565_to_8888/sdl")->Unit(benchmark::kMicrosecond);
 
-// A plain span loop over the pixel format, what a display could run into a locked ARGB8888
+// A plain span loop over the pixel format, what a display could run into a locked RGB888
 // texture itself: the same bits as Xrgb8888::pack(Rgb565::unpack(p)).
 void BM_PresentSpanConvert(benchmark::State& state) {
     const Picture frame = noisy_frame();
@@ -47,7 +48,7 @@ void BM_PresentSpanConvert(benchmark::State& state) {
         std::uint32_t* d = out.data();
         for (int i = 0; i < kW * kH; ++i) {
             const std::uint32_t p = s[i], r = p >> 11, g = (p >> 5) & 0x3F, b = p & 0x1F;
-            d[i] = 0xFF000000u | (((r << 3) | (r >> 2)) << 16) | (((g << 2) | (g >> 4)) << 8) | ((b << 3) | (b >> 2));
+            d[i] = (((r << 3) | (r >> 2)) << 16) | (((g << 2) | (g >> 4)) << 8) | ((b << 3) | (b >> 2));
         }
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
