@@ -128,4 +128,65 @@ void SongTable::remove(FMUSIC_MODULE* handle) {
     std::erase_if(songs_, [&](const auto& s) { return reinterpret_cast<FMUSIC_MODULE*>(s.get()) == handle; });
 }
 
+signed char SongTransport::play(FMUSIC_MODULE* handle) {
+    Song* song = songs_.find(handle);
+    if (!song) return 0;
+    Guard guard(*this);
+    if (playing_ && playing_ != song) playing_->playing = false;
+    song->module->set_position_seconds(0.0);
+    song->playing = true;
+    song->paused = false;
+    playing_ = song;
+    return 1;
+}
+
+signed char SongTransport::seek_to(FMUSIC_MODULE* handle, std::uint32_t ms) {
+    Song* song = songs_.find(handle);
+    if (!song) return 0;
+    Guard guard(*this);
+    try {
+        seek(*song, ms, rate_);
+    } catch (...) {
+        return 0;
+    }
+    return 1;
+}
+
+signed char SongTransport::pause(FMUSIC_MODULE* handle, bool paused) {
+    Song* song = songs_.find(handle);
+    if (!song) return 0;
+    Guard guard(*this);
+    song->paused = paused;
+    return 1;
+}
+
+signed char SongTransport::playing(FMUSIC_MODULE* handle) {
+    const Song* song = songs_.find(handle);
+    if (!song) return 0;
+    Guard guard(*this);
+    return song->playing ? 1 : 0;
+}
+
+signed char SongTransport::stop(FMUSIC_MODULE* handle) {
+    Song* song = songs_.find(handle);
+    if (!song) return 0;
+    Guard guard(*this);
+    song->playing = false;
+    if (playing_ == song) playing_ = nullptr;
+    return 1;
+}
+
+signed char SongTransport::release(FMUSIC_MODULE* handle) {
+    if (!songs_.find(handle)) return 0;
+    stop(handle);
+    songs_.remove(handle);
+    return 1;
+}
+
+void SongTransport::stop_all() {
+    Guard guard(*this);
+    if (playing_) playing_->playing = false;
+    playing_ = nullptr;
+}
+
 }  // namespace sound_internal

@@ -2,6 +2,7 @@
 // Private to platform/: only the backends include it (libopenmpt is not part of the public interface).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -36,6 +37,60 @@ public:
     void remove(FMUSIC_MODULE* handle);
 private:
     std::vector<std::unique_ptr<Song>> songs_;
+};
+
+// The loaded songs and the one that plays, as every backend controls them. A backend with an
+// audio thread overrides lock/unlock so that the thread never sees a change half made.
+class SongTransport {
+public:
+    explicit SongTransport(int rate) : rate_(rate) {}
+    virtual ~SongTransport() = default;
+
+    FMUSIC_MODULE* add(std::unique_ptr<openmpt::module> module) { return songs_.add(std::move(module)); }
+    signed char play(FMUSIC_MODULE* handle);           // from the start; another playing song stops
+    signed char seek_to(FMUSIC_MODULE* handle, std::uint32_t ms);
+    signed char pause(FMUSIC_MODULE* handle, bool paused);
+    signed char playing(FMUSIC_MODULE* handle);
+    signed char stop(FMUSIC_MODULE* handle);
+    signed char release(FMUSIC_MODULE* handle);
+    void stop_all();
+
+    // Renders the playing song into out (interleaved stereo), silence past its end; a song that
+    // ends here stops and is not restarted. Call with the lock held (the audio thread has it).
+    template <class Sample>
+    void render(Sample* out, std::size_t frames) {
+        std::size_t done = 0;
+        if (playing_ && !playing_->paused) {
+            try {
+                done = playing_->module->read_interleaved_stereo(rate_, frames, out);
+            } catch (...) {
+                done = 0;
+            }
+            if (done < frames) {
+                playing_->playing = false;
+                playing_ = nullptr;
+            }
+        }
+        std::fill(out + 2 * done, out + 2 * frames, Sample{0});
+    }
+
+protected:
+    void set_rate(int rate) { rate_ = rate; }
+    virtual void lock() {}
+    virtual void unlock() {}
+
+private:
+    struct Guard {
+        explicit Guard(SongTransport& t) : t_(t) { t_.lock(); }
+        ~Guard() { t_.unlock(); }
+        Guard(const Guard&) = delete;
+        Guard& operator=(const Guard&) = delete;
+        SongTransport& t_;
+    };
+
+    SongTable songs_;
+    int rate_;
+    Song* playing_ = nullptr;  // read by the audio thread
 };
 
 }  // namespace sound_internal

@@ -9,8 +9,6 @@
 
 namespace {
 
-using sound_internal::Song;
-
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
@@ -24,9 +22,9 @@ void put_le(std::uint8_t* at, std::uint32_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) at[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
-class OfflineBackend final : public OfflineSoundBackend {
+class OfflineBackend final : public OfflineSoundBackend, private sound_internal::SongTransport {
 public:
-    OfflineBackend() : samples_(std::tmpfile()) {
+    OfflineBackend() : SongTransport(kRate), samples_(std::tmpfile()) {
         if (!samples_) throw std::runtime_error("offline sound: cannot create a temporary file for the samples");
     }
 
@@ -37,76 +35,22 @@ public:
         auto module = sound_internal::load_module(path);
         // The 16-bit dither noise is seeded at random: captures with one seed must repeat exactly.
         if (module) module->ctl_set_integer("dither", 0);
-        return songs_.add(std::move(module));
+        return add(std::move(module));
     }
-
-    signed char play_song(FMUSIC_MODULE* handle) override {
-        Song* song = songs_.find(handle);
-        if (!song) return 0;
-        if (playing_ && playing_ != song) playing_->playing = false;
-        song->module->set_position_seconds(0.0);
-        song->playing = true;
-        song->paused = false;
-        playing_ = song;
-        return 1;
-    }
-    signed char seek_song(FMUSIC_MODULE* handle, std::uint32_t ms) override {
-        Song* song = songs_.find(handle);
-        if (!song) return 0;
-        try {
-            sound_internal::seek(*song, ms, kRate);
-        } catch (...) {
-            return 0;
-        }
-        return 1;
-    }
-    signed char set_paused(FMUSIC_MODULE* handle, bool paused) override {
-        Song* song = songs_.find(handle);
-        if (!song) return 0;
-        song->paused = paused;
-        return 1;
-    }
-    signed char is_playing(FMUSIC_MODULE* handle) override {
-        const Song* song = songs_.find(handle);
-        return song && song->playing ? 1 : 0;
-    }
-    signed char stop_song(FMUSIC_MODULE* handle) override {
-        Song* song = songs_.find(handle);
-        if (!song) return 0;
-        song->playing = false;
-        if (playing_ == song) playing_ = nullptr;
-        return 1;
-    }
-    signed char free_song(FMUSIC_MODULE* handle) override {
-        if (!songs_.find(handle)) return 0;
-        stop_song(handle);
-        songs_.remove(handle);
-        return 1;
-    }
-    void close() override {
-        if (playing_) playing_->playing = false;
-        playing_ = nullptr;
-    }
+    signed char play_song(FMUSIC_MODULE* handle) override { return play(handle); }
+    signed char seek_song(FMUSIC_MODULE* handle, std::uint32_t ms) override { return seek_to(handle, ms); }
+    signed char set_paused(FMUSIC_MODULE* handle, bool paused) override { return pause(handle, paused); }
+    signed char is_playing(FMUSIC_MODULE* handle) override { return playing(handle); }
+    signed char stop_song(FMUSIC_MODULE* handle) override { return stop(handle); }
+    signed char free_song(FMUSIC_MODULE* handle) override { return release(handle); }
+    void close() override { stop_all(); }
 
     void advance_to(std::uint32_t show_ms) override {
         const std::uint64_t target = static_cast<std::uint64_t>(show_ms) * kRate / 1000;
         std::array<std::int16_t, kChunkFrames * kChannels> buffer{};
         while (frames_ < target) {
             const std::size_t frames = static_cast<std::size_t>(std::min<std::uint64_t>(kChunkFrames, target - frames_));
-            std::size_t done = 0;
-            if (playing_ && !playing_->paused) {
-                try {
-                    done = playing_->module->read_interleaved_stereo(kRate, frames, buffer.data());
-                } catch (...) {
-                    done = 0;
-                }
-                if (done < frames) {  // the song has ended by itself
-                    playing_->playing = false;
-                    playing_ = nullptr;
-                }
-            }
-            std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(done * kChannels),
-                      buffer.begin() + static_cast<std::ptrdiff_t>(frames * kChannels), std::int16_t{0});
+            render(buffer.data(), frames);
             write_frames(buffer.data(), frames);
             frames_ += frames;
         }
@@ -161,9 +105,7 @@ private:
     }
 
     File samples_;
-    sound_internal::SongTable songs_;
     std::uint64_t frames_ = 0;
-    Song* playing_ = nullptr;
 };
 
 }  // namespace

@@ -3,13 +3,9 @@
 // the main thread holds the device lock for every change to a song or to which song plays.
 #include <SDL.h>
 
-#include <cstring>
-
 #include "sound_module.h"
 
 namespace {
-
-using sound_internal::Song;
 
 class AudioSubsystem {
 public:
@@ -43,23 +39,9 @@ private:
     SDL_AudioDeviceID id_ = 0;
 };
 
-// Holds the device's callback off while the main thread changes what it reads.
-class DeviceLock {
+class SdlSoundBackend final : public SoundBackend, private sound_internal::SongTransport {
 public:
-    explicit DeviceLock(SDL_AudioDeviceID id) : id_(id) {
-        if (id_ != 0) SDL_LockAudioDevice(id_);
-    }
-    ~DeviceLock() {
-        if (id_ != 0) SDL_UnlockAudioDevice(id_);
-    }
-    DeviceLock(const DeviceLock&) = delete;
-    DeviceLock& operator=(const DeviceLock&) = delete;
-private:
-    SDL_AudioDeviceID id_;
-};
-
-class SdlSoundBackend final : public SoundBackend {
-public:
+    SdlSoundBackend() : SongTransport(44100) {}
     ~SdlSoundBackend() override { close(); }
 
     signed char set_output(int) override { return 1; }
@@ -78,7 +60,7 @@ public:
         want.format = AUDIO_F32SYS;
         want.channels = 2;
         want.samples = 1024;
-        rate_ = mix_rate;
+        set_rate(mix_rate);
         device_ = std::make_unique<AudioDevice>(want, this, &SdlSoundBackend::fill);
         if (device_->id() == 0) {
             device_.reset();
@@ -91,103 +73,39 @@ public:
 
     FMUSIC_MODULE* load_song(const char* path) override {
         if (!device_) return nullptr;  // no device, no song: the show runs silently
-        return songs_.add(sound_internal::load_module(path));
+        return add(sound_internal::load_module(path));
     }
 
-    signed char play_song(FMUSIC_MODULE* handle) override {
-        Song* song = songs_.find(handle);
-        if (!song || !device_) return 0;
-        DeviceLock lock(device_id());
-        if (playing_ && playing_ != song) playing_->playing = false;
-        song->module->set_position_seconds(0.0);
-        song->playing = true;
-        song->paused = false;
-        playing_ = song;
-        return 1;
-    }
-
-    signed char seek_song(FMUSIC_MODULE* handle, std::uint32_t ms) override {
-        Song* song = songs_.find(handle);
-        if (!song) return 0;
-        DeviceLock lock(device_id());
-        try {
-            sound_internal::seek(*song, ms, rate_);
-        } catch (...) {
-            return 0;
-        }
-        return 1;
-    }
-
-    signed char set_paused(FMUSIC_MODULE* handle, bool paused) override {
-        Song* song = songs_.find(handle);
-        if (!song) return 0;
-        DeviceLock lock(device_id());
-        song->paused = paused;
-        return 1;
-    }
-
-    signed char is_playing(FMUSIC_MODULE* handle) override {
-        const Song* song = songs_.find(handle);
-        if (!song) return 0;
-        DeviceLock lock(device_id());
-        return song->playing ? 1 : 0;
-    }
-
-    signed char stop_song(FMUSIC_MODULE* handle) override {
-        Song* song = songs_.find(handle);
-        if (!song) return 0;
-        DeviceLock lock(device_id());
-        song->playing = false;
-        if (playing_ == song) playing_ = nullptr;
-        return 1;
-    }
-
-    signed char free_song(FMUSIC_MODULE* handle) override {
-        if (!songs_.find(handle)) return 0;
-        stop_song(handle);
-        songs_.remove(handle);
-        return 1;
-    }
+    signed char play_song(FMUSIC_MODULE* handle) override { return device_ ? play(handle) : 0; }
+    signed char seek_song(FMUSIC_MODULE* handle, std::uint32_t ms) override { return seek_to(handle, ms); }
+    signed char set_paused(FMUSIC_MODULE* handle, bool paused) override { return pause(handle, paused); }
+    signed char is_playing(FMUSIC_MODULE* handle) override { return playing(handle); }
+    signed char stop_song(FMUSIC_MODULE* handle) override { return stop(handle); }
+    signed char free_song(FMUSIC_MODULE* handle) override { return release(handle); }
 
     void close() override {
-        {
-            DeviceLock lock(device_id());
-            if (playing_) playing_->playing = false;
-            playing_ = nullptr;
-        }
+        stop_all();
         device_.reset();
         subsystem_.reset();
     }
 
 private:
-    SDL_AudioDeviceID device_id() const { return device_ ? device_->id() : 0; }
+    // Holds the device's callback off while the main thread changes what it reads.
+    void lock() override {
+        if (device_) SDL_LockAudioDevice(device_->id());
+    }
+    void unlock() override {
+        if (device_) SDL_UnlockAudioDevice(device_->id());
+    }
 
     // Audio thread, with the device lock held by SDL.
     static void SDLCALL fill(void* user, Uint8* stream, int bytes) {
         auto* self = static_cast<SdlSoundBackend*>(user);
-        auto* out = reinterpret_cast<float*>(stream);
-        const std::size_t frames = static_cast<std::size_t>(bytes) / (2 * sizeof(float));
-        std::size_t done = 0;
-        Song* song = self->playing_;
-        if (song && song->playing && !song->paused) {
-            try {
-                done = song->module->read_interleaved_stereo(self->rate_, frames, out);
-            } catch (...) {
-                done = 0;
-            }
-            if (done < frames) {  // the song has ended by itself; it does not loop
-                song->playing = false;
-                self->playing_ = nullptr;
-            }
-        }
-        std::memset(out + 2 * done, 0, (frames - done) * 2 * sizeof(float));
+        self->render(reinterpret_cast<float*>(stream), static_cast<std::size_t>(bytes) / (2 * sizeof(float)));
     }
 
-    sound_internal::SongTable songs_;
     std::unique_ptr<AudioSubsystem> subsystem_;
-    std::unique_ptr<AudioDevice> device_;  // declared after the songs: closed before they go
-    int rate_ = 44100;
-    Song* playing_ = nullptr;              // read by the audio thread
+    std::unique_ptr<AudioDevice> device_;  // closed before the songs of the transport go
 };
 
 }  // namespace
