@@ -203,6 +203,45 @@ INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, ::testing::Values(SIGINT, SIGTERM)
                          [](const auto& info) { return std::string(info.param == SIGINT ? "Sigint" : "Sigterm"); });
 
 // ---------------------------------------------------------------------------------------------
+// The video encoder missing or dying: a message and exit 1, never a death by SIGPIPE or a hang
+
+struct BrokenEncoder {
+    const char* name;
+    const char* script;                     // the "ffmpeg" on PATH; null: none at all
+};
+
+const BrokenEncoder kBrokenEncoders[] = {
+    {"Missing", nullptr},
+    {"FailsAtOnce", "#!/bin/sh\nexit 1\n"},
+    {"StopsReadingAfterAFrame", "#!/bin/sh\nexec /usr/bin/head -c 1440000 >/dev/null\n"},
+    {"KilledBySignal", "#!/bin/sh\nkill -9 $$\n"},
+};
+
+class VideoEncoderFault : public ProgramFaults, public ::testing::WithParamInterface<BrokenEncoder> {};
+
+TEST_P(VideoEncoderFault, CaptureFailsCleanly) {
+    const fs::path bin = dir_ / "bin";
+    fs::create_directories(bin);
+    if (GetParam().script) {
+        write_file(bin / "ffmpeg", GetParam().script);
+        fs::permissions(bin / "ffmpeg", fs::perms::owner_all);
+    }
+    const fs::path video = dir_ / "show.mp4";
+    Environment env = kHeadless;
+    env["PATH"] = bin.string();
+    const RunResult r = run_program({"--capture", video.string(), "--data", data_.string(), "--until", "1000",
+                                     "--fps", "10"},
+                                    dir_.path(), env);
+    EXPECT_FALSE(r.hung);
+    EXPECT_EQ(r.signal, 0) << describe(r);
+    EXPECT_EQ(r.exit_code, 1) << describe(r);
+    EXPECT_NE(r.err.find("ffmpeg"), std::string::npos) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Encoders, VideoEncoderFault, ::testing::ValuesIn(kBrokenEncoders),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
 // Effects that throw, through the capture loop in this process
 
 struct Throwing : TCustomEfekt {
