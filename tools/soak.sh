@@ -1,17 +1,31 @@
 #!/usr/bin/env bash
 # Soak: the whole default show captured at 60 fps by the sanitizer build, with leak checking,
 # peak memory from /usr/bin/time and the resident set sampled every 10 s.
-#   tools/soak.sh [OUT [DATA_DIR]]   (default /tmp/soak and the build's own data; needs build-asan, see test.sh)
+#   tools/soak.sh [OUT [DATA_DIR | cycle]]   (default /tmp/soak and the build's own data; needs build-asan,
+#                                            see test.sh; TOLVIK_ASAN_DIR=DIR uses another build)
+# "cycle" makes a ten-minute timeline that runs every effect with each of its parameters for 4 s,
+# round and round (150 switches), with the build's module and credits.
 # Prints the first-minute and last-minute resident sets; OUT.rss holds every sample.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 asan=${TOLVIK_ASAN_DIR:-build-asan}
 out=${1:-/tmp/soak}
-data=()
-[[ -n "${2:-}" ]] && data=(--data "$2")
-rm -rf "$out" "$out".{rss,time,err}
+rm -rf "$out" "$out".{rss,time,err,data}
 mkdir -p "$out"
-
+data=()
+if [[ "${2:-}" == cycle ]]; then
+  mkdir -p "$out.data"
+  cp "$asan/bin/Aryx.s3m" "$asan/bin/Napisy.dat" "$out.data/"
+  awk 'BEGIN {
+    n = split("1:0 2:0 2:1 2:2 3:0 4:0 5:0 6:0 6:1 6:2 6:3 6:4 6:5 7:0 8:0 9:0 9:1 9:2 9:3 10:0", step, " ")
+    print "0 99 0"
+    for (t = 0; t < 600000; t += 4000) { split(step[(t / 4000) % n + 1], kp, ":"); print t, kp[1], kp[2] }
+    print 600000, 100, 0
+  }' >"$out.data/Efekty.dat"
+  data=(--data "$out.data")
+elif [[ -n "${2:-}" ]]; then
+  data=(--data "$2")
+fi
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
