@@ -66,12 +66,12 @@ EFFECTS = {
                   "glyph blends, a Round per call (13 %), the font look-up"),
     "frame/5/0": ("fire",
                   "about 6,450 7 x 7 FillRect calls with a brush change for nearly every one (6,200; "
-                  "about 40 %), the cell update with its 15,900 generator draws (about 40 %), the fill"),
+                  "about 40 %), the cell update with its 15,900 generator draws (about 45 %), the fill"),
     "frame/6/0": ("point-cloud caption",
                   "306 discs of 14-19 pixels (over 50 %; one span per row, a square root per row) and the "
                   "selection sort of 306 depths (46,700 comparisons), which the picture's tie order requires"),
     "frame/7/0": ("majority automaton",
-                  "about 23,700 live 2 x 2 cells, one FillRect each (over 75 %); the in-place vote of 53,200 "
+                  "about 23,700 live 2 x 2 cells, one FillRect each (over 70 %); the in-place vote of 53,200 "
                   "cells runs in one frame of six (every 100 ms)"),
     "frame/8/0": ("painter tiles",
                   "one tile walk of 5,000-9,999 steps (about 60 %: the turn rule in long double with its "
@@ -134,8 +134,10 @@ def to_us(value, unit):
 
 
 def run_benchmarks(bench, repetitions, min_time, bench_filter):
+    # Repetitions of all benchmarks in random order: a burst of load on the shared machine then
+    # falls on ours and its peer alike instead of on whichever ran at that moment.
     cmd = [str(bench), f"--benchmark_repetitions={repetitions}", "--benchmark_report_aggregates_only=true",
-           "--benchmark_format=json"]
+           "--benchmark_format=json", "--benchmark_enable_random_interleaving=true"]
     if min_time:
         cmd.append(f"--benchmark_min_time={min_time}")
     if bench_filter:
@@ -265,7 +267,8 @@ def write_report(path, args, machine, context, results, order, capture, startup,
     w(f"python3 bench/report.py --build build --repetitions {args.repetitions}")
     w("```")
     w("")
-    w("Times are medians over the repetitions of Google Benchmark's per-repetition means (wall clock). "
+    w("Times are medians over the repetitions of Google Benchmark's per-repetition means (wall clock); "
+      "the repetitions of all benchmarks run interleaved in random order. "
       "A frame is one whole frame on the off-screen display in steady state: fill black, `Update`, "
       "`Render`, the flip's hand-over; the tick advances 16 or 17 ms, so effects that act every "
       "100 ms (the automaton) are averaged over their quiet and busy frames.")

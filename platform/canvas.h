@@ -95,6 +95,12 @@ inline void fill_cells(std::uint16_t* row, std::ptrdiff_t stride, int rows, std:
     for (int y = 0; y < rows; ++y, row += stride)
         for (int x = 0; x < N; ++x) row[x] = value;
 }
+// An N x N square with no loop left to run: the show's cells are squares.
+template <int N>
+inline void fill_square(std::uint16_t* row, std::ptrdiff_t stride, std::uint16_t value) {
+    for (int y = 0; y < N; ++y)
+        for (int x = 0; x < N; ++x) row[y * stride + x] = value;
+}
 } // namespace canvas_detail
 
 // Inline because the effects fill thousands of tiny cells a frame (2x2 automaton cells,
@@ -113,6 +119,16 @@ inline void TCanvas::FillRect(int left, int top, int right, int bottom) {
     std::uint16_t* row = p.row_as<Rgb565>(top) + left;
     const int h = bottom - top;
     using canvas_detail::fill_cells;
+    using canvas_detail::fill_square;
+    if (w == h) {
+        // Automaton cells, particles, fire blocks; cut cells at the edges take the loops below.
+        switch (w) {
+        case 2: return fill_square<2>(row, stride, v);
+        case 3: return fill_square<3>(row, stride, v);
+        case 7: return fill_square<7>(row, stride, v);
+        default: break;
+        }
+    }
     switch (w) {
     case 1: return fill_cells<1>(row, stride, h, v);
     case 2: return fill_cells<2>(row, stride, h, v);
