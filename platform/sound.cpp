@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <ostream>
@@ -77,6 +78,9 @@ bool s3m_is_complete(const std::vector<std::uint8_t>& f) {
 std::unique_ptr<openmpt::module> load_module(const char* path) {
     if (!path) return nullptr;
     try {  // a directory, a read error, a file libopenmpt rejects, memory: all mean no song
+        // Only a regular file: opening a FIFO would block the start, a device would never end.
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(path, ec)) return nullptr;
         std::ifstream in(path, std::ios::binary);
         if (!in) return nullptr;
         const std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
