@@ -147,6 +147,10 @@ def run_benchmarks(bench, repetitions, min_time, bench_filter):
     if done.returncode != 0:
         fail(f"tolvik_bench failed ({done.returncode}): {done.stderr.strip()[-500:]}")
     data = json.loads(done.stdout)
+    # The tables follow the program's own order, not the random order of the run.
+    listed = subprocess.run([str(bench), "--benchmark_list_tests"] +
+                            ([f"--benchmark_filter={bench_filter}"] if bench_filter else []),
+                            capture_output=True, text=True).stdout.split()
     results = {}
     order = []
     for b in data["benchmarks"]:
@@ -164,6 +168,8 @@ def run_benchmarks(bench, repetitions, min_time, bench_filter):
             results[name][agg + "_cpu"] = to_us(b["cpu_time"], b["time_unit"])
         if "error_message" in b:
             results[name]["error"] = b["error_message"]
+    rank = {name: i for i, name in enumerate(listed)}
+    order.sort(key=lambda name: rank.get(name, len(rank)))
     return data["context"], results, order
 
 
@@ -404,6 +410,8 @@ def main():
     parser.add_argument("--calm-wait", type=float, default=600, help="seconds to wait for it at most (default: 600)")
     parser.add_argument("--out", default=str(ROOT / "docs" / "performance.md"), help="the report to write")
     args = parser.parse_args()
+    if args.repetitions < 2:
+        fail("--repetitions must be at least 2: Google Benchmark reports medians only for repeated runs")
 
     build = Path(args.build)
     if not build.is_absolute():
