@@ -10,6 +10,7 @@
 #include "UEfekty.h"
 #include "basics.h"
 #include "clock.h"
+#include "fonts.h"
 #include "message_box.h"
 #include "paths.h"
 #include "timeline_loader.h"
@@ -388,6 +389,9 @@ int run_show(const ShowSettings& settings) {
     bool terminated = false;
     TfrmMain frmMain(*display, [&] { terminated = true; });
     frmMain.set_controls(settings.controls);
+    // Opening the font library takes a few milliseconds once: pay it now, not in the frame
+    // where the first caption appears.
+    get_font("Verdana", 8, false);
 
     // The window's first showing: the display enters its mode.
     try {
