@@ -350,6 +350,16 @@ void TfrmMain::timer_event() {
     DXTimerTimer();
 }
 
+void TfrmMain::timer_event_reported() {
+    try {
+        timer_event();
+        last_frame_failure_.clear();
+    } catch (const std::exception& e) {
+        if (last_frame_failure_ != e.what()) std::fprintf(stderr, "tolvik_demo: frame failed: %s\n", e.what());
+        last_frame_failure_ = e.what();
+    }
+}
+
 void TfrmMain::Destroy() {
     if (destroyed_) return;
     destroyed_ = true;
@@ -404,7 +414,6 @@ int run_show(const ShowSettings& settings) {
     }
     frmMain.DXDrawInitialize();
 
-    std::string last_failure;
     while (!terminated) {
         if (stop_signal_received()) {
             frmMain.Close();
@@ -416,15 +425,8 @@ int run_show(const ShowSettings& settings) {
             display->WaitEvent();  // no frames while away; show time goes on
             continue;
         }
-        // An effect that throws from Update or Render is reported, not fatal; the same
-        // failure frame after frame is reported once.
-        try {
-            frmMain.timer_event();
-            last_failure.clear();
-        } catch (const std::exception& e) {
-            if (last_failure != e.what()) std::fprintf(stderr, "tolvik_demo: frame failed: %s\n", e.what());
-            last_failure = e.what();
-        }
+        // An effect that throws from Update or Render is reported, not fatal.
+        frmMain.timer_event_reported();
     }
 
     // The effects unit lets go of its storage before the window is destroyed.

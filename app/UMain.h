@@ -60,6 +60,9 @@ public:
     bool active() const { return active_; } // frames run only while the window is active
     bool CloseRequested() const { return close_requested_; }
     void timer_event();                     // one frame-timer event: counted, then DXTimerTimer
+    // The same, with a failure of Update or Render reported on stderr instead of thrown;
+    // the same failure frame after frame is reported once.
+    void timer_event_reported();
     // Destruction: FormDestroy, then the display shuts down (DXDrawFinalize) if it was
     // initialised. The caller releases the timeline storage first.
     void Destroy();
@@ -77,6 +80,7 @@ public:
     bool TimelineLoadedCleanly = false;
 
 private:
+    std::string last_frame_failure_;
     // Authoring
     std::uint32_t frame_tick() const;       // the show clock: the real tick, held while paused
     void toggle_pause();

@@ -171,7 +171,6 @@ int run_capture(const CaptureSettings& settings) {
                                                        frmMain.EndCueLoaded ? frmMain.EndTime : 0xFFFFFFFFu);
     Progress progress(isatty(STDERR_FILENO) != 0, settings.start, last);
     std::size_t next_shot = 0;
-    std::string last_failure;
     for (std::uint64_t k = 0;; ++k) {
         const std::uint64_t t = settings.start + k * 1000 / static_cast<std::uint64_t>(settings.fps);
         if (t > 0xFFFFFFFFu || (settings.until && t > *settings.until)) break;
@@ -187,13 +186,7 @@ int run_capture(const CaptureSettings& settings) {
             sink.wanted = next_shot < settings.shots.size() && show_time >= settings.shots[next_shot];
             while (next_shot < settings.shots.size() && show_time >= settings.shots[next_shot]) ++next_shot;
         }
-        try {
-            frmMain.timer_event();
-            last_failure.clear();
-        } catch (const std::exception& e) {
-            if (last_failure != e.what()) std::fprintf(stderr, "tolvik_demo: frame failed: %s\n", e.what());
-            last_failure = e.what();
-        }
+        frmMain.timer_event_reported();
         if (!sink.error.empty()) break;
         progress.show(show_time);
         if (terminated) break;

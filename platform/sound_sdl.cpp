@@ -23,11 +23,11 @@ private:
 class AudioDevice {
 public:
     AudioDevice(const SDL_AudioSpec& want, void* user, SDL_AudioCallback callback) {
-        SDL_AudioSpec spec = want;
-        spec.callback = callback;
-        spec.userdata = user;
+        SDL_AudioSpec format = want;
+        format.callback = callback;
+        format.userdata = user;
         // No allowed changes: SDL converts to the device, so the callback always gets this format.
-        id_ = SDL_OpenAudioDevice(nullptr, 0, &spec, nullptr, 0);
+        id_ = SDL_OpenAudioDevice(nullptr, 0, &format, nullptr, 0);
     }
     ~AudioDevice() {
         if (id_ != 0) SDL_CloseAudioDevice(id_);
