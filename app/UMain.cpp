@@ -33,6 +33,16 @@ static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler needs 
 
 extern "C" void on_stop_signal(int) { g_stop_signal.store(true); }
 
+// The FPS line's look, in its order: solid black box, plain Verdana 8 pt in the given colour.
+void set_line_style(TCanvas& canvas, TColor colour) {
+    canvas.Brush.SetStyle(bsSolid);
+    canvas.Brush.SetColor(RGB(0, 0, 0));
+    canvas.Font.Name = "Verdana";
+    canvas.Font.Bold = false;
+    canvas.Font.Size = 8;
+    canvas.Font.Color = colour;
+}
+
 }  // namespace
 
 TfrmMain::TfrmMain(TDXDraw& display, std::function<void()> close_window)
@@ -129,12 +139,7 @@ void TfrmMain::DXTimerTimer() {
     }
     if (ShowFps) {
         TCanvas& canvas = back.Canvas();
-        canvas.Brush.SetStyle(bsSolid);
-        canvas.Brush.SetColor(RGB(0, 0, 0));
-        canvas.Font.Name = "Verdana";
-        canvas.Font.Bold = false;
-        canvas.Font.Size = 8;
-        canvas.Font.Color = RGB(255, 255, 255);
+        set_line_style(canvas, RGB(255, 255, 255));
         canvas.TextOut(5, 5, "FPS: " + std::to_string(DXTimer.FrameRate()));
         back.ReleaseCanvas();
     }
@@ -333,12 +338,7 @@ void TfrmMain::draw_status_line(std::uint32_t show_time, int entry_index) {
     TCanvas& canvas = DXDraw.Surface().Canvas();
     const TBrush brush = canvas.Brush;
     const TFont font = canvas.Font;
-    canvas.Brush.SetStyle(bsSolid);
-    canvas.Brush.SetColor(RGB(0, 0, 0));
-    canvas.Font.Name = "Verdana";
-    canvas.Font.Bold = false;
-    canvas.Font.Size = 8;
-    canvas.Font.Color = RGB(255, 255, 160);
+    set_line_style(canvas, RGB(255, 255, 160));
     canvas.TextOut(5, TDXDraw::kHeight - canvas.TextHeight(status_) - 4, status_);
     DXDraw.Surface().ReleaseCanvas();
     canvas.Brush = brush;
