@@ -67,6 +67,10 @@ public:
 
     // Text (UTF-8; cell top-left at x, y; a solid brush fills the cell first)
     void TextOut(int x, int y, std::string_view text); // current point becomes (x + width, y)
+    // TextOut for a text already measured: `width` is its TextWidth, and its first `skip` bytes,
+    // whose pen ends at x + skip_pen, draw nothing on this canvas. The same pixels and current
+    // point, at a cost that depends on what is drawn and not on how long the text is.
+    void TextOutMeasured(int x, int y, std::string_view text, int width, std::size_t skip, long long skip_pen);
     int TextWidth(std::string_view text);   // sum of advances, pixels
     int TextHeight(std::string_view text);  // ascent + descent of the face, pixels
 

@@ -2,6 +2,7 @@
 // Backends: the SDL audio device (sound_sdl.cpp) and the offline renderer (sound_offline.cpp).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -12,7 +13,9 @@ struct FMUSIC_MODULE;                       // opaque; null is accepted by every
 signed char FSOUND_SetOutput(int output_type);
 signed char FSOUND_SetDriver(int driver);
 signed char FSOUND_Init(int mix_rate, int max_software_channels, unsigned int flags);
-FMUSIC_MODULE* FMUSIC_LoadSong(const char* path); // null when the file cannot be loaded
+// Null when the file cannot be loaded; a file of more than kModuleMaxBytes is not read at all.
+FMUSIC_MODULE* FMUSIC_LoadSong(const char* path);
+inline constexpr std::size_t kModuleMaxBytes = 32u << 20;
 signed char FMUSIC_PlaySong(FMUSIC_MODULE* module);  // from the start, once (no looping)
 signed char FMUSIC_IsPlaying(FMUSIC_MODULE* module); // non-zero while playing; 0 after stop or its end
 signed char FMUSIC_StopSong(FMUSIC_MODULE* module);

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -62,6 +63,22 @@ TEST(Fonts, GlyphsAreRasterisedOnce) {
     const GlyphBitmap& l_stroke = face.glyph(0x141);
     for (char32_t c = 0x100; c < 0x180; ++c) face.glyph(c);
     EXPECT_EQ(&l_stroke, &face.glyph(0x141));
+}
+
+// Text through the whole of Unicode neither keeps a glyph per character nor loses one it draws.
+TEST(Fonts, GlyphCacheHasACeiling) {
+    FontFace& face = get_font("Verdana", 18, true);
+    const GlyphBitmap& first = face.glyph(0x141);
+    const GlyphBitmap kept = first;
+    const std::vector<std::uint8_t> pixels(first.coverage, first.coverage + first.width * first.rows);
+    for (char32_t c = 0x100; c < 0x30000; ++c) face.glyph(c);
+    EXPECT_GT(face.cached_glyphs(), 0u);
+    EXPECT_LE(face.cached_glyphs(), kGlyphCacheSize);
+    // Forgotten or not, the glyph comes back the same.
+    const GlyphBitmap& again = face.glyph(0x141);
+    EXPECT_EQ(std::make_tuple(again.left, again.top, again.width, again.rows, again.advance),
+              std::make_tuple(kept.left, kept.top, kept.width, kept.rows, kept.advance));
+    EXPECT_EQ(std::vector<std::uint8_t>(again.coverage, again.coverage + again.width * again.rows), pixels);
 }
 
 struct PixelCase { int points, pixels; };
