@@ -1,9 +1,10 @@
 // The credits with the heaviest files their reader takes: the frame that makes the effect,
 // and the slowest frame while they scroll (every frame of the first 12 s, then 200 frames at
 // each of eight points through the file and past its end, where every row on screen is new).
-// Reported as counters: start_ms and worst_frame_ms; the show's target is under 20 ms each.
+// Reported as counters, in processor time: start_ms and worst_frame_ms; the show's target is
+// under 20 ms each.
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -64,8 +65,11 @@ const Heavy kHeavy[] = {
     {"short_lines", [] { return fill("", "b Left side|Right side\n"); }},
 };
 
-double ms_since(std::chrono::steady_clock::time_point t0) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+// Processor time of this thread: on a shared machine wall time mostly measures the neighbours.
+double cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
 void heavy_credits(benchmark::State& state, const Heavy* heavy) {
@@ -81,19 +85,19 @@ void heavy_credits(benchmark::State& state, const Heavy* heavy) {
     double start = 0, worst = 0;
     for (auto _ : state) {
         std::uint32_t tick = 100000;
-        auto t0 = std::chrono::steady_clock::now();
+        const double t0 = cpu_ms();
         TEfektKoniec effect(0);
         back.Fill(0);
         effect.Update(tick);
         effect.Render(back);
-        start = std::max(start, ms_since(t0));
+        start = std::max(start, cpu_ms() - t0);
         auto frame = [&] {
             tick += 16;
             back.Fill(0);
-            const auto t = std::chrono::steady_clock::now();
+            const double t = cpu_ms();
             effect.Update(tick);
             effect.Render(back);
-            worst = std::max(worst, ms_since(t));
+            worst = std::max(worst, cpu_ms() - t);
         };
         for (int i = 0; i < 750; ++i) frame();
         const double length = static_cast<double>(effect.FLines.Count()) * back.Canvas().TextHeight("X");

@@ -99,9 +99,15 @@ TEfektKoniec::RowLayout TEfektKoniec::lay_out_row(FontFace& face, int row, int s
         groups.clear();
         long long pen = 0;
         int n = 0;
+        char32_t last_code = 0xFFFFFFFF;    // runs of one character ask the cache once
+        GlyphBitmap g;
         for (std::size_t pos = 0; pos < text.size(); ++n) {
             if (n % kGroup == 0) groups.push_back({pos, pen});
-            const GlyphBitmap& g = face.glyph(next_code_point(text, pos));
+            const char32_t code = next_code_point(text, pos);
+            if (code != last_code) {
+                g = face.glyph(code);
+                last_code = code;
+            }
             Group& group = groups.back();
             if (g.width > 0) group.reach = std::max(group.reach, pen + g.left + g.width);
             group.stop = std::max(group.stop, pen + std::min(g.left, 0));

@@ -492,14 +492,30 @@ void blend_glyph(Picture& target, const GlyphBitmap& g, int pen_x, int baseline_
     }
 }
 
+// More than any pixel channel has steps (255), so a glyph blended this often on one spot is settled.
+constexpr int kSettledRepeats = 256;
+
 template <class Format>
 void draw_run(Picture& target, FontFace& face, int x, int baseline_y, std::string_view text, TColor color) {
     auto solid = static_cast<typename Format::Pixel>(Format::pack(color));
     long long pen = x;
+    const GlyphBitmap* last = nullptr;
+    int repeats = 0;
     for (std::size_t pos = 0; pos < text.size();) {
-        const GlyphBitmap& g = face.glyph(next_code_point(text, pos));
+        const std::size_t start = pos;
+        const char32_t code = next_code_point(text, pos);
+        const GlyphBitmap& g = face.glyph(code);
         // Advances never go backwards, so once a glyph starts far right of the picture, all the rest do.
         if (pen + std::min(g.left, 0) >= target.width()) break;
+        repeats = &g == last && g.advance == 0 ? repeats + 1 : 1;
+        last = &g;
+        if (repeats == kSettledRepeats && (code != 0xFFFD || pos - start == 3)) {
+            // Every blend moves a pixel toward the colour and stops once there, so the same glyph on
+            // the same spot this often has settled every pixel: the rest of the run changes nothing.
+            const std::string_view unit = text.substr(start, pos - start);
+            while (text.compare(pos, unit.size(), unit) == 0) pos += unit.size();
+            continue;
+        }
         if (g.width > 0) blend_glyph<Format>(target, g, static_cast<int>(pen), baseline_y, color, solid);
         pen += g.advance;
     }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "picture.h"
+
 namespace {
 
 bool ends_with(const std::string& s, std::string_view tail) {
@@ -79,6 +81,33 @@ TEST(Fonts, GlyphCacheHasACeiling) {
     EXPECT_EQ(std::make_tuple(again.left, again.top, again.width, again.rows, again.advance),
               std::make_tuple(kept.left, kept.top, kept.width, kept.rows, kept.advance));
     EXPECT_EQ(std::vector<std::uint8_t>(again.coverage, again.coverage + again.width * again.rows), pixels);
+}
+
+// A long run of one zero-width mark stops drawing once more copies cannot change a pixel; the
+// picture is the one every copy blended in turn gives, whatever the colour and format.
+TEST(Fonts, LongRunOfOneMarkDrawsAsEveryCopyBlended) {
+    FontFace& face = get_font("Verdana", 18, true);
+    std::string text = "A";
+    for (int i = 0; i < 600; ++i) text += "\xCC\x81";
+    text += "B\xCC\x88\xCC\x88";
+    for (PixelFormat format : {PixelFormat::Rgb565, PixelFormat::Xrgb8888}) {
+        for (TColor color : {RGB(255, 255, 255), RGB(200, 90, 30)}) {
+            Picture fast(format), slow(format);
+            for (Picture* p : {&fast, &slow}) {
+                p->resize(60, 40);
+                for (std::size_t i = 0; i < p->size_bytes(); ++i) p->data()[i] = static_cast<std::uint8_t>(i * 37);
+            }
+            draw_text(fast, face, 10, 30, text, color);
+            long long pen = 10;
+            for (std::size_t pos = 0; pos < text.size();) {
+                const GlyphBitmap& g = face.glyph(next_code_point(text, pos));
+                draw_glyph(slow, g, static_cast<int>(pen), 30, color);
+                pen += g.advance;
+            }
+            EXPECT_EQ(std::vector<std::uint8_t>(fast.data(), fast.data() + fast.size_bytes()),
+                      std::vector<std::uint8_t>(slow.data(), slow.data() + slow.size_bytes()));
+        }
+    }
 }
 
 struct PixelCase { int points, pixels; };
