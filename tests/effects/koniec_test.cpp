@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "efekt_koniec.h"
+#include "fuzz/fuzz_entries.h"
 #include "paths.h"
 
 namespace {
@@ -247,23 +248,6 @@ TEST_F(EfektKoniec, RowsFromMinusHToFiveNinetyNineAreProcessed) {
 
 namespace {
 
-// The credits as the plain rule draws them: every line of the file, each at Round(i*h + scroll),
-// laid out in full and drawn with the ordinary text out. The effect may skip work, never pixels.
-void reference_render(const std::vector<std::string>& lines, double scroll, TDirectDrawSurface& s) {
-    TCanvas& c = s.Canvas();
-    c.Brush.SetStyle(bsClear);
-    c.Font.Color = clWhite;
-    c.Font.Name = "Verdana";
-    c.Font.Size = 18;
-    c.Font.Bold = true;
-    const int h = c.TextHeight("X");
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const int y = Round(static_cast<long double>(static_cast<std::int64_t>(i) * h) + scroll);
-        if (y < -h || y >= 600 || lines[i].empty()) continue;
-        for (const TCreditPiece& p : TEfektKoniec::layout_line(c, lines[i])) c.TextOut(p.X, y, p.Text);
-    }
-}
-
 std::string repeat(std::string_view part, int times) {
     std::string out;
     for (int i = 0; i < times; ++i) out += part;
@@ -319,7 +303,7 @@ TEST_P(EfektKoniecPicture, SameAsDrawingEveryLineInFull) {
         expected.Canvas().MoveTo(3, 4);
         effect.FScroll = scroll;
         effect.Render(surface);
-        reference_render(all, scroll, expected);
+        fuzz::draw_credits_in_full(effect.FLines, scroll, expected);
         ASSERT_EQ(0, std::memcmp(surface.pixels().data(), expected.pixels().data(), expected.pixels().size_bytes()))
             << "scroll " << scroll;
         EXPECT_EQ(surface.Canvas().PenX(), expected.Canvas().PenX()) << "scroll " << scroll;
