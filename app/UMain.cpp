@@ -1,6 +1,7 @@
 #include "UMain.h"
 
 #include <algorithm>
+#include <new>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -267,19 +268,28 @@ void TfrmMain::reload() {
     EndTime = kDefaultEndTime;
     MusicTime = kDefaultMusicTime;
     EndCueLoaded = false;
-    // The table the show itself would build; every bad line for the author.
-    const TimelineParse parse = read_timeline_file(path);
-    apply_timeline(*this, parse);
-    TimelineLoadedCleanly = parse.ok();
-    if (parse.ok()) {
-        message_ = "reloaded";
-    } else {
-        const TimelineParse all = read_timeline_file(path, TimelineErrors::CollectAll);
-        for (const TimelineError& e : all.errors)
-            std::fprintf(stderr, "tolvik_demo: %s\n", e.line == 0 ? e.reason.c_str() : (path + " " + describe(e)).c_str());
-        const TimelineError& first = all.errors.empty() ? parse.errors.front() : all.errors.front();
-        message_ = first.line == 0 ? first.reason : std::string(kTimelineFileName) + " " + describe(first);
-        if (all.errors.size() > 1) message_ += " (+" + std::to_string(all.errors.size() - 1) + " more)";
+    // The table the show itself would build; every bad line for the author. Memory running out
+    // on the way is the file's failure, not the session's end.
+    try {
+        const TimelineParse parse = read_timeline_file(path);
+        apply_timeline(*this, parse);
+        TimelineLoadedCleanly = parse.ok();
+        if (parse.ok()) {
+            message_ = "reloaded";
+        } else {
+            const TimelineParse all = read_timeline_file(path, TimelineErrors::CollectAll);
+            for (const TimelineError& e : all.errors)
+                std::fprintf(stderr, "tolvik_demo: %s\n", e.line == 0 ? e.reason.c_str() : (path + " " + describe(e)).c_str());
+            const TimelineError& first = all.errors.empty() ? parse.errors.front() : all.errors.front();
+            message_ = first.line == 0 ? first.reason : std::string(kTimelineFileName) + " " + describe(first);
+            if (all.errors.size() > 1) message_ += " (+" + std::to_string(all.errors.size() - 1) + " more)";
+        }
+    } catch (const std::bad_alloc&) {
+        Timeline.clear();
+        TimelineCount = 0;
+        TimelineLoadedCleanly = false;
+        message_ = path + ": is too large for the memory left";
+        std::fprintf(stderr, "tolvik_demo: %s\n", message_.c_str());
     }
     rebuild_due_ = true;
     redraw_due_ = true;
