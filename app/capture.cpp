@@ -17,6 +17,7 @@
 #include "clock.h"
 #include "display.h"
 #include "message_box.h"
+#include "paths.h"
 #include "png_writer.h"
 #include "sound.h"
 #include "video_encoder.h"
@@ -121,7 +122,7 @@ int run_capture(const CaptureSettings& settings) {
     install_stop_signals();
     HookGuard restore;
     set_error_box_hook([](const std::string& caption, const std::string& text) {
-        std::fprintf(stderr, "tolvik_demo: %s: %s\n", caption.c_str(), text.c_str());
+        std::fprintf(stderr, "%s: %s: %s\n", program_name().c_str(), caption.c_str(), text.c_str());
     });
     set_virtual_tick(settings.tick0 + settings.start);
     std::unique_ptr<OfflineSoundBackend> sound = make_offline_sound_backend();
@@ -142,7 +143,7 @@ int run_capture(const CaptureSettings& settings) {
     display->Initialize();
     frmMain.DXDrawInitialize();
     if (!frmMain.EndCueLoaded && !settings.until) {
-        std::fprintf(stderr, "tolvik_demo: the timeline has no end cue; --capture needs --until MS\n");
+        std::fprintf(stderr, "%s: the timeline has no end cue; --capture needs --until MS\n", program_name().c_str());
         shut_down();
         return 2;
     }
@@ -150,7 +151,7 @@ int run_capture(const CaptureSettings& settings) {
         try {
             video = std::make_unique<VideoEncoder>(settings.video_file, settings.fps);
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "tolvik_demo: %s\n", e.what());
+            std::fprintf(stderr, "%s: %s\n", program_name().c_str(), e.what());
             shut_down();
             return 1;
         }
@@ -159,7 +160,7 @@ int run_capture(const CaptureSettings& settings) {
         std::error_code ec;
         std::filesystem::create_directories(sink.directory, ec);
         if (ec || !std::filesystem::is_directory(sink.directory)) {
-            std::fprintf(stderr, "tolvik_demo: cannot create %s: %s\n", settings.directory.c_str(),
+            std::fprintf(stderr, "%s: cannot create %s: %s\n", program_name().c_str(), settings.directory.c_str(),
                          ec ? ec.message().c_str() : "not a directory");
             shut_down();
             return 1;
@@ -200,21 +201,21 @@ int run_capture(const CaptureSettings& settings) {
 
     int status = 0;
     if (!sink.error.empty()) {
-        std::fprintf(stderr, "tolvik_demo: %s\n", sink.error.c_str());
+        std::fprintf(stderr, "%s: %s\n", program_name().c_str(), sink.error.c_str());
         status = 1;
     }
     const std::string wav = video ? video->music_path() : (sink.directory / "music.wav").string();
     try {
         sound->write_wav(wav);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "tolvik_demo: %s\n", e.what());
+        std::fprintf(stderr, "%s: %s\n", program_name().c_str(), e.what());
         status = 1;
     }
     if (video && status == 0) {
         try {
             video->finish();
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "tolvik_demo: %s\n", e.what());
+            std::fprintf(stderr, "%s: %s\n", program_name().c_str(), e.what());
             status = 1;
         }
     }
