@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -65,6 +67,25 @@ bool is_video_file_name(const std::string& name) {
     return false;
 }
 
+namespace {
+
+// A folder is a name without an extension or one that is a folder already; any other
+// extension would record something else than asked (a folder of PNGs called clip.avi).
+bool capture_target_is_video(const std::string& target) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(target, ec)) return false;
+    if (is_video_file_name(target)) return true;
+    const std::filesystem::path path(target);
+    const std::string extension = path.extension().string();
+    if (!extension.empty() && target.back() != '/')
+        throw OptionsError("--capture " + target + ": " + extension +
+                           " is not a video format this program writes; use .mp4, .mkv or .webm, or a folder name "
+                           "without an extension");
+    return false;
+}
+
+}  // namespace
+
 Options parse_options(const std::vector<std::string>& args) {
     Options options;
     CaptureSettings capture;
@@ -123,7 +144,7 @@ Options parse_options(const std::vector<std::string>& args) {
             if (target.empty()) throw OptionsError("--capture needs a directory or a video file name");
             capture.directory.clear();
             capture.video_file.clear();
-            (is_video_file_name(target) ? capture.video_file : capture.directory) = target;
+            (capture_target_is_video(target) ? capture.video_file : capture.directory) = target;
             capture_given = true;
         } else if (name == "--fps") {
             std::uint64_t fps = parse_number(name, value(), 1000);
@@ -167,8 +188,10 @@ Options parse_options(const std::vector<std::string>& args) {
     return options;
 }
 
-std::string usage_text() {
-    return "Usage: tolvik_demo [options]\n"
+std::string version_text(const std::string& program) { return program + " " + kVersionNumber; }
+
+std::string usage_text(const std::string& program) {
+    return "Usage: " + program + " [options]\n"
            "Without options the show runs full screen until its end cue or Esc (F: FPS line).\n"
            "\n"
            "Watching:\n"
