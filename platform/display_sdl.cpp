@@ -50,14 +50,17 @@ void refuse_hidden_driver() {
 }
 
 void start_video() {
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    const bool forced = chosen && *chosen;
 #if defined(__linux__)
     // Without a runtime folder no Wayland compositor can be reached, and trying prints an
     // error of libwayland's own; the drivers that can still show something are tried alone.
-    const char* forced = std::getenv("SDL_VIDEODRIVER");
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if ((!forced || !*forced) && (!runtime || !*runtime)) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm");
+    if (!forced && (!runtime || !*runtime)) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm");
 #endif
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw DisplayError(SDL_GetError());
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return;
+    if (forced) throw DisplayError(SDL_GetError());
+    throw DisplayError(std::string("no screen to show on (") + SDL_GetError() + ")");
 }
 
 bool window_change(Uint8 sdl_event, WindowChange& change) {

@@ -48,7 +48,7 @@ void show_error_box(const std::string& caption, const std::string& text) {
     std::thread watcher([&] {
         while (open.load()) {
             if (g_cancelled.load()) end_box_processes(self);
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     });
     // Modal until dismissed; without any display the text still reaches the user.

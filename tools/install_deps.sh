@@ -18,7 +18,7 @@ test=(
   libpixman-1-dev libcairo2-dev
   openmpt123 xmp
   clang libclang-rt-14-dev
-  desktop-file-utils xvfb
+  desktop-file-utils xvfb xfonts-base
 )
 docs=(webp)
 

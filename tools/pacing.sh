@@ -37,6 +37,8 @@ void SDL_RenderPresent(void* renderer) {
     real(renderer);
 }
 __attribute__((destructor)) static void report(void) {
+    /* The shell and timeout run with the library too; only the show presents. */
+    if (presents == 0) return;
     const char* out = getenv("PACING_COUNT_FILE");
     FILE* f = out ? fopen(out, "w") : NULL;
     if (f) { fprintf(f, "%ld\n", presents); fclose(f); }
@@ -62,7 +64,7 @@ run() {
     bash -c 'TIMEFORMAT="%U %S"; { time timeout -s TERM '"$seconds"' "$0" --window --data "$1" >/dev/null 2>&1; } 2>"$2"' \
     "$demo" "$work/data" "$work/$name.time" || true
   local presents cpu
-  presents=$(cat "$work/$name.count")
+  presents=$(cat "$work/$name.count" 2>/dev/null || echo 0)
   cpu=$(awk '{printf "%.2f", $1 + $2}' "$work/$name.time")
   awk -v n="$name" -v p="$presents" -v s="$seconds" -v c="$cpu" \
     'BEGIN { printf "%-12s %6.1f fps  %6.2f s CPU (%3.0f %% of one core)\n", n, p / s, c, 100 * c / s }'
