@@ -213,6 +213,7 @@ std::string usage_text(const std::string& program) {
            "  --capture DIR     run headless on a virtual clock; write DIR/TTTTTTT.png per frame\n"
            "                    (show time in ms) and DIR/music.wav\n"
            "  --capture FILE    a name ending in .mp4, .mkv or .webm: one video with sound, made by ffmpeg\n"
+           "                    (any other extension is refused unless the folder exists)\n"
            "    --fps N         frames per second of show time (default 60, 1..1000)\n"
            "    --tick0 N       tick at show time 0 (default 0)\n"
            "    --until MS      stop after the frame at show time MS (needed without an end cue)\n"
