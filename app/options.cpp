@@ -160,6 +160,9 @@ Options parse_options(const std::vector<std::string>& args) {
         if (capture.until && *capture.until < capture.start)
             throw OptionsError("--until " + std::to_string(*capture.until) + " lies before --start " +
                                std::to_string(capture.start));
+        if (capture.until && !capture.shots.empty() && capture.shots.back() > *capture.until)
+            throw OptionsError("--shots " + std::to_string(capture.shots.back()) + " lies after --until " +
+                               std::to_string(*capture.until));
         if (capture.video() && !capture.shots.empty())
             throw OptionsError("--shots writes pictures; give --capture a directory, not a video file");
         options.capture = capture;
