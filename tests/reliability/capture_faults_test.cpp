@@ -322,7 +322,7 @@ TEST_F(CaptureFaults, PlantedLinksAreReplacedNotFollowed) {
     fs::create_symlink(outside / "new.png", out / "0000100.png");  // dangling: would make a file outside
     const RunResult r = run_program(capture_args(out, "200"), dir_.path(), kHeadless);
     ASSERT_EQ(r.exit_code, 0) << describe(r);
-    EXPECT_EQ(read_file(outside / "precious"), "precious");
+    EXPECT_TRUE(read_file(outside / "precious") == "precious") << "written through the link";
     EXPECT_EQ(entries(outside), std::set<std::string>{"precious"});
     for (const char* name : {"music.wav", "0000000.png", "0000100.png", "0000200.png"})
         EXPECT_FALSE(fs::is_symlink(out / name)) << name;
@@ -340,7 +340,7 @@ TEST_F(CaptureFaults, PlantedLinkInPlaceOfTheVideoIsReplaced) {
     fs::create_symlink(outside / "precious", video);
     const RunResult r = run_program(capture_args(video, "200"), dir_.path(), env());
     ASSERT_EQ(r.exit_code, 0) << describe(r);
-    EXPECT_EQ(read_file(outside / "precious"), "precious");
+    EXPECT_TRUE(read_file(outside / "precious") == "precious") << "written through the link";
     EXPECT_FALSE(fs::is_symlink(video));
     EXPECT_EQ(read_file(video), "video");
 }
