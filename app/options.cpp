@@ -201,5 +201,6 @@ std::string usage_text() {
            "  --help            this text\n"
            "  --version         print the version\n"
            "\n"
-           "Exit codes: 0 done, 1 display, timeline or output failure, 2 bad options.\n";
+           "Exit codes: 0 done, 1 display, timeline or output failure, 2 bad options,\n"
+           "128+N a capture stopped by signal N.\n";
 }

@@ -118,14 +118,16 @@ void OutputFolder::write(const std::string& name, const std::function<void(const
     check_plain_name(name, shown);
     TemporaryFile file(fd_);
     if (file.fd() < 0) throw OutputError("cannot write " + shown + ": " + reason(file.error()));
+    // The temporary file is gone when the error reaches the caller, and the message says so.
+    constexpr const char* kNothingKept = " (nothing of it was kept)";
     try {
         fill([&](const void* data, std::size_t size) { write_all(file.fd(), data, size, shown); });
-    } catch (const OutputError&) {
-        throw;
+        file.keep_as(name, shown);
+    } catch (const OutputError& e) {
+        throw OutputError(e.what() + std::string(kNothingKept));
     } catch (const std::exception& e) {
-        throw OutputError("cannot write " + shown + ": " + e.what());
+        throw OutputError("cannot write " + shown + ": " + e.what() + kNothingKept);
     }
-    file.keep_as(name, shown);
 }
 
 void OutputFolder::move_in(const std::string& from_path, const std::string& name) const {

@@ -43,7 +43,8 @@ TEST_F(OutputFolderTest, FailedWriteLeavesTheFolderAsItWas) {
         });
         FAIL() << "no error";
     } catch (const OutputError& e) {
-        EXPECT_EQ(std::string(e.what()), "cannot write " + (dir_ / "x.wav").string() + ": the samples are gone");
+        EXPECT_EQ(std::string(e.what()), "cannot write " + (dir_ / "x.wav").string() +
+                                                ": the samples are gone (nothing of it was kept)");
     }
     EXPECT_EQ(names(), std::set<std::string>{"x.wav"});
     EXPECT_EQ(content("x.wav"), "old");
