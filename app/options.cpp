@@ -181,6 +181,9 @@ Options parse_options(const std::vector<std::string>& args) {
         if (capture.until && *capture.until < capture.start)
             throw OptionsError("--until " + std::to_string(*capture.until) + " lies before --start " +
                                std::to_string(capture.start));
+        if (capture.until && !capture.shots.empty() && capture.shots.back() > *capture.until)
+            throw OptionsError("--shots " + std::to_string(capture.shots.back()) + " lies after --until " +
+                               std::to_string(*capture.until));
         if (capture.video() && !capture.shots.empty())
             throw OptionsError("--shots writes pictures; give --capture a directory, not a video file");
         options.capture = capture;
@@ -222,5 +225,6 @@ std::string usage_text(const std::string& program) {
            "  --help            this text\n"
            "  --version         print the version\n"
            "\n"
-           "Exit codes: 0 done, 1 display, timeline or output failure, 2 bad options.\n";
+           "Exit codes: 0 done, 1 display, timeline or output failure, 2 bad options,\n"
+           "128+N a capture stopped by signal N.\n";
 }

@@ -127,6 +127,7 @@ const BadArgs kBadArgs[] = {
     {"StartWithCheck", "--check --start 1000"},
     {"ScaleWithCapture", "--capture /nonexistent --scale nearest"},
     {"UntilBeforeStart", "--capture /nonexistent --start 5000 --until 4999"},
+    {"ShotAfterUntil", "--capture /nonexistent --until 1000 --shots 500,1001"},
     {"ShotsWithVideo", "--capture /nonexistent/show.mp4 --shots 100"},
     {"CaptureToUnsupportedFormat", "--capture /nonexistent/clip.avi"},
 };
@@ -264,13 +265,26 @@ TEST_F(Program, CaptureWithoutEndCueNeedsUntil) {
     EXPECT_NE(r.err.find("--until"), std::string::npos);
 }
 
+// The recording is made as the show would run, and the exit status says the timeline failed.
 TEST_F(Program, CaptureLoaderErrorGoesToStderr) {
     write_timeline("0 1 0\n100 x 0\n");
     RunResult r = run("--capture " + (dir_ / "cap").string() + " " + data_arg() + " --until 0");
-    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.exit_code, 1);
     EXPECT_NE(r.err.find("Jakiś błąd podczas wczytywania Efekty.dat :("), std::string::npos);
     EXPECT_NE(r.err.find("line 2"), std::string::npos);
     EXPECT_EQ(pngs(dir_ / "cap"), (std::set<std::string>{"0000000.png"}));
+}
+
+// A picture the end cue never lets the show reach is refused before the first frame.
+TEST_F(Program, CaptureShotAfterTheEndCueIsRefused) {
+    write_timeline("0 1 0\n250 100 0\n");
+    RunResult ok = run("--capture " + (dir_ / "ok").string() + " " + data_arg() + " --fps 10 --shots 300");
+    ASSERT_EQ(ok.exit_code, 0) << ok.err;
+    EXPECT_EQ(pngs(dir_ / "ok"), (std::set<std::string>{"0000300.png"})) << "the end cue's own frame";
+    RunResult r = run("--capture " + (dir_ / "cap").string() + " " + data_arg() + " --fps 10 --shots 0,301");
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_NE(r.err.find("--shots 301"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir_ / "cap"));
 }
 
 TEST_F(Program, CaptureWithSeedIsRepeatable) {

@@ -82,7 +82,8 @@ TEST_P(WrongDataFile, ShowRunsWithTheDocumentedLoss) {
     const fs::path out = dir_ / "out";
     const RunResult r = capture(out);
     ASSERT_FALSE(r.hung) << "the program hung on " << w.file;
-    ASSERT_EQ(r.exit_code, 0) << describe(r);
+    // The recording is made either way; a timeline that could not be read makes it exit 1.
+    ASSERT_EQ(r.exit_code, std::string(w.file) == "Efekty.dat" ? 1 : 0) << describe(r);
     // Refused, not read: a device must not be read into memory without end.
     EXPECT_LT(r.peak_rss_mb, 1024) << describe(r);
 
@@ -126,7 +127,7 @@ TEST_F(ProgramFaults, CaptureOfMissingFolderRunsSilentAndBlack) {
     const RunResult r = run_program({"--capture", out.string(), "--data", "/nonexistent/tolvik", "--until", "500",
                                      "--fps", "10"},
                                     dir_.path(), kHeadless);
-    ASSERT_EQ(r.exit_code, 0) << describe(r);
+    ASSERT_EQ(r.exit_code, 1) << describe(r);
     EXPECT_EQ(count_of(r.err, kTimelineErrorText), 1u) << r.err;
     EXPECT_TRUE(silent_wav(out / "music.wav"));
     const auto frames = png_names(out);
