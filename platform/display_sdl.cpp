@@ -154,9 +154,10 @@ public:
         SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
         SDL_RenderPresent(renderer_);  // waits for the vertical blank where vsync works
         using Clock = std::chrono::steady_clock;
-        const std::int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
-        if (const std::optional<std::int64_t> until = pacer_->after_present(now))
-            std::this_thread::sleep_until(Clock::time_point(std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(*until))));
+        using std::chrono::nanoseconds;
+        const auto now = std::chrono::duration_cast<nanoseconds>(Clock::now().time_since_epoch());
+        if (const std::optional<std::int64_t> until = pacer_->after_present(now.count()))
+            std::this_thread::sleep_until(Clock::time_point(std::chrono::duration_cast<Clock::duration>(nanoseconds(*until))));
     }
 
     bool PollEvent(DisplayEvent& event) override {

@@ -51,28 +51,34 @@ xvfb=$!
 read -r -u 3 number
 display=:$number
 
-# A timeline of the busiest effects, without an end cue; the run ends by SIGTERM.
-mkdir -p "$work/data"
-printf '0 99 0\n0 5 0\n3000 9 3\n6000 3 0\n' >"$work/data/Efekty.dat"
-cp "$build/bin/Aryx.s3m" "$build/bin/Napisy.dat" "$work/data/"
+# Two timelines without an end cue (each run ends by SIGTERM): busy effects, and a black
+# picture, whose frames cost next to nothing, so that only the pacing holds them back.
+for kind in busy black; do
+  mkdir -p "$work/$kind"
+  cp "$build/bin/Aryx.s3m" "$build/bin/Napisy.dat" "$work/$kind/"
+done
+printf '0 99 0\n0 5 0\n3000 9 3\n6000 3 0\n' >"$work/busy/Efekty.dat"
+printf '0 99 0\n0 0 0\n' >"$work/black/Efekty.dat"
 
-# run NAME VSYNC: prints "NAME fps cpu_seconds"
+# run NAME VSYNC DATA: prints "NAME fps cpu_seconds"
 run() {
-  local name=$1 vsync=$2
+  local name=$1 vsync=$2 data=$3
   DISPLAY=$display SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy SDL_RENDER_VSYNC=$vsync \
     PACING_COUNT_FILE=$work/$name.count LD_PRELOAD=$work/count.so \
     bash -c 'TIMEFORMAT="%U %S"; { time timeout -s TERM '"$seconds"' "$0" --window --data "$1" >/dev/null 2>&1; } 2>"$2"' \
-    "$demo" "$work/data" "$work/$name.time" || true
+    "$demo" "$work/$data" "$work/$name.time" || true
   local presents cpu
   presents=$(cat "$work/$name.count" 2>/dev/null || echo 0)
   cpu=$(awk '{printf "%.2f", $1 + $2}' "$work/$name.time")
   awk -v n="$name" -v p="$presents" -v s="$seconds" -v c="$cpu" \
-    'BEGIN { printf "%-12s %6.1f fps  %6.2f s CPU (%3.0f %% of one core)\n", n, p / s, c, 100 * c / s }'
+    'BEGIN { printf "%-16s %6.1f fps  %6.2f s CPU (%3.0f %% of one core)\n", n, p / s, c, 100 * c / s }'
   echo "$cpu" >"$work/$name.cpu"
 }
 
 echo "Xvfb $display, $seconds s per run, $(nproc) cores"
-run vsync-on 1
-run vsync-off 0
-awk -v on="$(cat "$work/vsync-on.cpu")" -v off="$(cat "$work/vsync-off.cpu")" \
-  'BEGIN { printf "CPU time, vsync off / vsync on: %.2f\n", (on > 0 ? off / on : 0) }'
+for data in busy black; do
+  run "$data-vsync-on" 1 "$data"
+  run "$data-vsync-off" 0 "$data"
+  awk -v on="$(cat "$work/$data-vsync-on.cpu")" -v off="$(cat "$work/$data-vsync-off.cpu")" \
+    'BEGIN { printf "CPU time, vsync off / vsync on: %.2f\n", (on > 0 ? off / on : 0) }'
+done
