@@ -138,12 +138,15 @@ void VideoEncoder::write_frame(const Picture& frame) {
             *out++ = static_cast<std::uint8_t>(B(c));
         }
     }
-    // A stop gives ffmpeg a moment to take the rest of the frame; one that takes nothing is stalled.
+    // After a stop, ffmpeg may finish the frame as long as it keeps taking bytes; one that takes
+    // nothing for kStallGraceMs is stalled.
     std::optional<std::chrono::steady_clock::time_point> give_up_at;
-    const auto stalled = [&] {
+    std::size_t taken_before = 0;
+    const auto stalled = [&](std::size_t taken) {
         if (!stop_requested_ || !stop_requested_()) return false;
         const auto now = std::chrono::steady_clock::now();
-        if (!give_up_at) give_up_at = now + std::chrono::milliseconds(kStallGraceMs);
+        if (!give_up_at || taken != taken_before) give_up_at = now + std::chrono::milliseconds(kStallGraceMs);
+        taken_before = taken;
         return now >= *give_up_at;
     };
     switch (encoder_->write_input(rgb_.data(), rgb_.size(), stalled)) {

@@ -21,7 +21,7 @@ struct VideoError : std::runtime_error {
 
 class VideoEncoder {
 public:
-    // How long ffmpeg may take no frames once a stop is requested before it is given up as stalled
+    // How long ffmpeg may take nothing once a stop is requested before it is given up as stalled
     static constexpr int kStallGraceMs = 500;
 
     // Checks the file's folder (made when missing, writable, the name fits), then starts ffmpeg
@@ -33,8 +33,8 @@ public:
     VideoEncoder(const VideoEncoder&) = delete;
     VideoEncoder& operator=(const VideoEncoder&) = delete;
 
-    // 800 x 600. Throws VideoError when ffmpeg has stopped, or has taken nothing for
-    // kStallGraceMs since a stop was requested (it is ended then).
+    // 800 x 600. Throws VideoError when ffmpeg has stopped, or, once a stop is requested, has
+    // taken nothing for kStallGraceMs (it is ended then).
     void write_frame(const Picture& frame);
     void write_music(const std::function<void(const ByteSink&)>& fill); // the WAV, before finish(); throws OutputError
     // Ends the frames, muxes the music in and puts the file in place. abandon is asked while

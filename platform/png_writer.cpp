@@ -24,6 +24,7 @@ extern "C" void flush_nothing(png_structp) {}
 // Encoded in memory, so that the file is written in one go by whoever knows how to write it safely.
 std::vector<std::uint8_t> encode_png(const Picture& picture) {
     std::vector<std::uint8_t> bytes;
+    bytes.reserve(1 << 16);
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png) throw std::runtime_error("libpng: out of memory");
     png_infop info = png_create_info_struct(png);

@@ -24,9 +24,10 @@ public:
     ChildProgram(const ChildProgram&) = delete;
     ChildProgram& operator=(const ChildProgram&) = delete;
 
-    // Input (never blocks for more than a moment without asking give_up whether to stop trying)
+    // Input (never blocks for more than a moment without asking give_up, with the bytes taken
+    // so far, whether to stop trying)
     enum class Written { All, ReaderGone, GaveUp };
-    Written write_input(const void* data, std::size_t size, const std::function<bool()>& give_up);
+    Written write_input(const void* data, std::size_t size, const std::function<bool(std::size_t taken)>& give_up);
     void close_input();                     // the program sees the end of its input
 
     // The end: its exit status, or 128 + the signal that ended it. With give_up, asked every

@@ -134,8 +134,9 @@ ChildProgram::~ChildProgram() {
 }
 
 ChildProgram::Written ChildProgram::write_input(const void* data, std::size_t size,
-                                                const std::function<bool()>& give_up) {
-    const char* at = static_cast<const char*>(data);
+                                                const std::function<bool(std::size_t)>& give_up) {
+    const char* const begin = static_cast<const char*>(data);
+    const char* at = begin;
     while (size > 0) {
         if (input_ < 0) return Written::ReaderGone;
         const ssize_t n = ::write(input_, at, size);
@@ -146,7 +147,7 @@ ChildProgram::Written ChildProgram::write_input(const void* data, std::size_t si
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return Written::ReaderGone;
-        if (give_up && give_up()) return Written::GaveUp;
+        if (give_up && give_up(static_cast<std::size_t>(at - begin))) return Written::GaveUp;
         pollfd ready{input_, POLLOUT, 0};
         ::poll(&ready, 1, 50);
     }
