@@ -226,7 +226,7 @@ int run_capture(const CaptureSettings& settings) {
     };
     if (!sink.error.empty()) report(sink.error);
     if (stopped_at)
-        std::fprintf(stderr, "tolvik_demo: stopped by %s at show time %u ms; the recording ends with that frame\n",
+        std::fprintf(stderr, "tolvik_demo: stopped by %s at show time %u ms (the last frame taken)\n",
                      signal_name(stop_signal).c_str(), static_cast<unsigned>(*stopped_at));
 
     // The music up to the last frame; a video that cannot be finished needs none.
