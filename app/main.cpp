@@ -25,7 +25,7 @@ public:
     int finish(int code) {
         sync();
         if (!failed_) return code;
-        std::fprintf(stderr, "tolvik_demo: cannot write to standard output: %s\n",
+        std::fprintf(stderr, "%s: cannot write to standard output: %s\n", program_name().c_str(),
                      error_ ? std::strerror(error_) : "write error");
         return 1;
     }
@@ -58,21 +58,23 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    set_program_name(argc > 0 ? argv[0] : nullptr);
     Options options;
     try {
         options = parse_options(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const OptionsError& e) {
-        std::fprintf(stderr, "tolvik_demo: %s (try --help)\n", e.what());
+        std::fprintf(stderr, "%s: %s (try --help)\n", program_name().c_str(), e.what());
         return 2;
     }
     ReportOutput report;
     std::ostream out(&report);
     if (options.help) {
-        out << usage_text();
+        out << usage_text(program_name());
         return report.finish(0);
     }
     if (options.version) {
-        out << kVersionText << '\n';
+        out << version_text(program_name()) << '
+';
         return report.finish(0);
     }
     if (options.data_directory) set_data_directory(*options.data_directory);
@@ -90,7 +92,7 @@ int main(int argc, char** argv) {
         settings.controls.author = options.author;
         return run_show(settings);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "tolvik_demo: %s\n", e.what());
+        std::fprintf(stderr, "%s: %s\n", program_name().c_str(), e.what());
         return 1;
     }
 }

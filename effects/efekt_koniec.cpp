@@ -21,7 +21,7 @@ TEfektKoniec::TEfektKoniec(std::int32_t) {
         // ... but a file too large to be credits is worth a word, once per effect.
         const auto* read = dynamic_cast<const FileReadError*>(&e);
         if (read && read->kind() == FileReadError::Kind::TooLarge)
-            std::fprintf(stderr, "tolvik_demo: %s; no credits\n", e.what());
+            std::fprintf(stderr, "%s: %s; no credits\n", program_name().c_str(), e.what());
     }
 }
 

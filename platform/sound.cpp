@@ -6,6 +6,7 @@
 #include <streambuf>
 
 #include "file_read.h"
+#include "paths.h"
 #include "sound_module.h"
 
 namespace {
@@ -82,7 +83,8 @@ std::unique_ptr<openmpt::module> load_module(const char* path) {
             file.assign(bytes.begin(), bytes.end());
         } catch (const FileReadError& e) {
             // Only a file too large to be a module is worth a word; the rest is silence as always.
-            if (e.kind() == FileReadError::Kind::TooLarge) std::fprintf(stderr, "tolvik_demo: %s; no music\n", e.what());
+            if (e.kind() == FileReadError::Kind::TooLarge)
+                std::fprintf(stderr, "%s: %s; no music\n", program_name().c_str(), e.what());
             return nullptr;
         }
         if (file.empty()) return nullptr;

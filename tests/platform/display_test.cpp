@@ -42,6 +42,26 @@ TEST(SdlDisplay, OpensOnTheDummyDriverAndPresents) {
     EXPECT_FALSE(display->Initialized());
 }
 
+// A window plays on while another one has the focus; only full screen stops for it.
+TEST(WindowActivity, WindowStopsOnlyWhenItCannotBeSeen) {
+    struct Case {
+        WindowChange change;
+        DisplayEvent::Kind window, full_screen;
+    };
+    const Case cases[] = {
+        {WindowChange::FocusLost, DisplayEvent::None, DisplayEvent::Deactivated},
+        {WindowChange::FocusGained, DisplayEvent::Activated, DisplayEvent::Activated},
+        {WindowChange::Minimized, DisplayEvent::Deactivated, DisplayEvent::Deactivated},
+        {WindowChange::Hidden, DisplayEvent::Deactivated, DisplayEvent::Deactivated},
+        {WindowChange::Restored, DisplayEvent::Activated, DisplayEvent::Activated},
+        {WindowChange::Shown, DisplayEvent::Activated, DisplayEvent::Activated},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(activity_after(c.change, true), c.window) << static_cast<int>(c.change);
+        EXPECT_EQ(activity_after(c.change, false), c.full_screen) << static_cast<int>(c.change);
+    }
+}
+
 TEST(PngWriter, WritesAnRgbFileWithTheRightSize) {
     Picture picture(PixelFormat::Rgb565);
     picture.resize(5, 3);
