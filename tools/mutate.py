@@ -378,9 +378,9 @@ class Runner:
                 print(m.describe())
             return 0
 
-        deadline = time.monotonic() + self.args.budget
         self.prepare()
         limits = self.baseline(files)
+        deadline = time.monotonic() + self.args.budget  # the budget is for mutants, not the first build
         results = {"killed": [], "timeout": [], "compiler": [], "survived": []}
         tried = 0
         for m in mutants:
