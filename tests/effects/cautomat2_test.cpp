@@ -365,6 +365,8 @@ struct WalkCase {
     PainterParams p;
 };
 
+void PrintTo(const WalkCase& c, std::ostream* os) { *os << c.name; }
+
 class EfektCAutomat2Walk : public ::testing::TestWithParam<WalkCase> {};
 
 // Every colour mode, with a walk that revisits its pixels so the channels wrap: the whole

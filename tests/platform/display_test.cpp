@@ -51,6 +51,8 @@ struct KeyCase {
     int key;                                // the virtual-key code the show receives
 };
 
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
+
 class SdlDisplayKeys : public ::testing::TestWithParam<KeyCase> {};
 
 // Key presses from the window system reach the show as Windows virtual-key codes; an
