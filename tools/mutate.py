@@ -92,6 +92,8 @@ STATEMENT = re.compile(r"^\s*(?:if \(.*\)\s*)?[\w:.\[\]>-]+(?:\(|\s*(?:[-+*/|&^%
 SIMPLE_FOR = re.compile(
     r"for \((?P<type>[\w:]+ )?(?P<var>\w+) = (?P<lo>[^;]+); (?P=var) < (?P<hi>[^;]+); \+\+(?P=var)\)")
 CALL = re.compile(r"\b(\w+)\s*\(")
+# Calls whose two arguments can trade places without any effect
+SYMMETRIC = {"swap", "min", "max", "hypot"}
 
 
 def _replace(line, start, end, text):
@@ -164,6 +166,8 @@ def line_mutations(line):
 
     for m in CALL.finditer(masked):
         if m.group(1) in ("if", "for", "while", "switch", "return", "sizeof", "static_cast", "catch"):
+            continue
+        if m.group(1) in SYMMETRIC:
             continue
         open_at = m.end() - 1
         close_at = matching_paren(masked, open_at)

@@ -50,6 +50,9 @@ class LineMutations(unittest.TestCase):
             with self.subTest(line=line):
                 self.assertFalse(kinds(line) & {"comparison", "operator"}, changes(line))
         self.assertNotIn("statement", kinds("    const int h = w;"))
+        # Trading the arguments of a symmetric call changes nothing: no mutant.
+        self.assertNotIn("arguments", kinds("    if (x2 < x1) std::swap(x1, x2);"))
+        self.assertNotIn("arguments", kinds("    n = std::max(a, b);"))
 
     def test_file_mutants_name_the_line_and_skip_block_comments(self):
         text = "/* a < b\n   c + d */\nint f() {\n    return a < b;\n}\n"
