@@ -387,13 +387,16 @@ class Runner:
         deadline = time.monotonic() + self.args.budget  # the budget is for mutants, not the first build
         results = {"killed": [], "timeout": [], "compiler": [], "survived": []}
         tried = 0
-        for m in mutants:
-            if time.monotonic() >= deadline:
-                break
-            outcome = self.try_mutant(m, limits[self.args.filter or gtest_filter(m.path)])
-            results[outcome].append(m)
-            tried += 1
-            self.log(f"mutate: [{tried}/{len(mutants)}] {outcome:9} {m.describe()}")
+        try:
+            for m in mutants:
+                if time.monotonic() >= deadline:
+                    break
+                outcome = self.try_mutant(m, limits[self.args.filter or gtest_filter(m.path)])
+                results[outcome].append(m)
+                tried += 1
+                self.log(f"mutate: [{tried}/{len(mutants)}] {outcome:9} {m.describe()}")
+        except KeyboardInterrupt:
+            self.log("mutate: interrupted; the file in hand is restored, the report covers what ran")
         # Leave the scratch build matching the tree for the next run.
         self.build_tests()
 
