@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -288,6 +289,24 @@ TEST(TCanvas, EllipseWithClearBrushDrawsOnlyTheOutline) {
     EXPECT_EQ(c.GetPixel(25, 20), clBlack);
     EXPECT_EQ(c.GetPixel(10, 19), kRed);
     EXPECT_EQ(c.GetPixel(39, 20), kRed);
+}
+
+// Corners given in any order describe the same box.
+TEST(TCanvas, EllipseCornersInAnyOrderGiveTheSameDisc) {
+    auto draw = [](int x1, int y1, int x2, int y2) {
+        Picture p(PixelFormat::Rgb565);
+        p.resize(64, 64);
+        TCanvas c(p);
+        c.Pen.Color = kRed;
+        c.Brush.SetColor(kBlue);
+        c.Ellipse(x1, y1, x2, y2);
+        return p;
+    };
+    const Picture want = draw(10, 12, 41, 30);
+    for (const auto& [x1, y1, x2, y2] : {std::tuple{41, 12, 10, 30}, std::tuple{10, 30, 41, 12}, std::tuple{41, 30, 10, 12}}) {
+        const Picture got = draw(x1, y1, x2, y2);
+        EXPECT_TRUE(std::equal(got.data(), got.data() + got.size_bytes(), want.data())) << x1 << ", " << y1;
+    }
 }
 
 TEST(TCanvas, EllipseOffTheEdgesIsClipped) {
