@@ -13,19 +13,20 @@
 #include "timeline_loader.h"
 
 int main(int argc, char** argv) {
+    set_program_name(argc > 0 ? argv[0] : nullptr);
     Options options;
     try {
         options = parse_options(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const OptionsError& e) {
-        std::fprintf(stderr, "tolvik_demo: %s (try --help)\n", e.what());
+        std::fprintf(stderr, "%s: %s (try --help)\n", program_name().c_str(), e.what());
         return 2;
     }
     if (options.help) {
-        std::fputs(usage_text().c_str(), stdout);
+        std::fputs(usage_text(program_name()).c_str(), stdout);
         return 0;
     }
     if (options.version) {
-        std::puts(kVersionText);
+        std::puts(version_text(program_name()).c_str());
         return 0;
     }
     if (options.data_directory) set_data_directory(*options.data_directory);
@@ -43,7 +44,7 @@ int main(int argc, char** argv) {
         settings.controls.author = options.author;
         return run_show(settings);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "tolvik_demo: %s\n", e.what());
+        std::fprintf(stderr, "%s: %s\n", program_name().c_str(), e.what());
         return 1;
     }
 }

@@ -2,7 +2,9 @@
 // Backends: the SDL audio device (sound_sdl.cpp) and the offline renderer (sound_offline.cpp).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -59,8 +61,10 @@ public:
     // A song that ends stops playing. Earlier times than already rendered add nothing.
     virtual void advance_to(std::uint32_t show_ms) = 0;
     virtual std::uint64_t frames_rendered() const = 0;
-    // A RIFF WAVE file of everything rendered so far; rendering may go on afterwards. Throws std::runtime_error.
-    virtual void write_wav(const std::string& path) = 0;
+    // A RIFF WAVE file of everything rendered so far, handed to `out` piece by piece; rendering
+    // may go on afterwards. Throws what `out` throws, or std::runtime_error.
+    virtual void write_wav(const std::function<void(const void* data, std::size_t size)>& out) = 0;
+    void write_wav(const std::string& path);  // the same into a file; throws std::runtime_error
 };
 // The samples wait in an anonymous temporary file, not in memory. Throws std::runtime_error without one.
 std::unique_ptr<OfflineSoundBackend> make_offline_sound_backend();

@@ -93,6 +93,26 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"G", SDLK_g, KMOD_NONE, 0, 71}, KeyCase{"Space", SDLK_SPACE, KMOD_NONE, 0, 32}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A window plays on while another one has the focus; only full screen stops for it.
+TEST(WindowActivity, WindowStopsOnlyWhenItCannotBeSeen) {
+    struct Case {
+        WindowChange change;
+        DisplayEvent::Kind window, full_screen;
+    };
+    const Case cases[] = {
+        {WindowChange::FocusLost, DisplayEvent::None, DisplayEvent::Deactivated},
+        {WindowChange::FocusGained, DisplayEvent::Activated, DisplayEvent::Activated},
+        {WindowChange::Minimized, DisplayEvent::Deactivated, DisplayEvent::Deactivated},
+        {WindowChange::Hidden, DisplayEvent::Deactivated, DisplayEvent::Deactivated},
+        {WindowChange::Restored, DisplayEvent::Activated, DisplayEvent::Activated},
+        {WindowChange::Shown, DisplayEvent::Activated, DisplayEvent::Activated},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(activity_after(c.change, true), c.window) << static_cast<int>(c.change);
+        EXPECT_EQ(activity_after(c.change, false), c.full_screen) << static_cast<int>(c.change);
+    }
+}
+
 TEST(PngWriter, WritesAnRgbFileWithTheRightSize) {
     Picture picture(PixelFormat::Rgb565);
     picture.resize(5, 3);
