@@ -59,7 +59,7 @@ public:
     TFont Font;
 
     // Shapes (right column and bottom row excluded)
-    void FillRect(int left, int top, int right, int bottom); // brush colour, whatever the style (inline below)
+    void FillRect(int left, int top, int right, int bottom); // brush colour; a clear brush paints nothing (inline below)
     void FillRect(const TRect& r) { FillRect(r.Left, r.Top, r.Right, r.Bottom); }
     void MoveTo(int x, int y);
     void LineTo(int x, int y);              // pen line from the current point; end pixel not drawn
@@ -110,6 +110,9 @@ inline void fill_square(std::uint16_t* row, std::ptrdiff_t stride, std::uint16_t
 // Inline because the effects fill thousands of tiny cells a frame (2x2 automaton cells,
 // 3x3 particles, 7x7 fire blocks), where a call would cost more than the stores.
 inline void TCanvas::FillRect(int left, int top, int right, int bottom) {
+    // A clear brush is a hollow one. The effects that fill set a colour first, which makes
+    // the brush solid again, so their fills paint whatever style an earlier effect left.
+    if (Brush.Style() == bsClear) return;
     Picture& p = *target_;
     if (left < 0) left = 0;
     if (top < 0) top = 0;
