@@ -10,6 +10,8 @@ packages=(
   fonts-dejavu-core fonts-liberation2 fonts-wine
   openmpt123 xmp
   clang libclang-rt-14-dev
+  # tests only: render and meter the song (tools/song_figures.sh)
+  ffmpeg sox
 )
 
 missing=()
