@@ -241,9 +241,11 @@ constexpr ArpLine kArpEighths = "x-x-x-x-x-x-x-x-";
 constexpr ArpLine kArpSparse = "x-----..x-----..";
 
 // ---------------------------------------------------------------------------------------------
-// The arrangement: one section per pattern, in play order. Volumes are 0..64; the global volume
-// (gv, 1..64, from the first row to the last) gives the song its shape in loudness: a quiet intro,
+// The arrangement: one section per pattern, in play order. Volumes are 0..64. The section's level
+// (1..64 of 64, from the first row to the last) gives the song its shape in loudness: a quiet intro,
 // a breakdown far below the peak, a build-up that climbs to it, and an ending that dies away.
+// The level scales every volume written in the section rather than being a global volume (Vxx):
+// libxmp applies Vxx on a steeper curve than libopenmpt, the volume column the same in both.
 
 enum class Role { kNone, kIntro, kBreakdown, kBuild, kPeak, kEnding };
 
@@ -267,13 +269,13 @@ struct Section {
     ArpLine arp;
     int arp_volume;
     bool crash;
-    int gv_from, gv_to;
+    int level_from, level_to;
     bool last;             // fades out and ends the song after kLastRows rows
 };
 
 using R = Role;
 constexpr Section kSections[] = {
-    // name        role           chords   lead              echo   counter             bass       vol drums             ramp   pad      arp          vol crash  gv      last
+    // name        role           chords   lead              echo   counter             bass       vol drums             ramp   pad      arp          vol crash  level   last
     {"dawn",       R::kIntro,     kVerse,  {nullptr, 0},     false, {nullptr, 0},       kBassNone,  0, kDrumsNone,       false, 10, 30, kArpNone,     0, false, 34, 40, false},
     {"stir",       R::kIntro,     kVerse,  {nullptr, 0},     false, {nullptr, 0},       kBassLong, 36, kDrumsTease,      false, 30, 30, kArpSparse,  24, false, 40, 40, false},
     {"walk",       R::kNone,      kVerse,  {nullptr, 0},     false, {nullptr, 0},       kBassWalk, 40, kDrumsVerse,      false, 26, 26, kArpNone,     0, true, 44, 44, false},
@@ -292,7 +294,7 @@ constexpr Section kSections[] = {
     {"home",       R::kNone,      kVerse,  {kThemeA, 42},    true,  {kCounterA, 30},    kBassDrive,40, kDrumsGroove,     false, 22, 22, kArpNone,     0, true, 52, 52, false},
     {"home 2",     R::kEnding,    kVerse,  {kThemeA2, 38},   true,  {kCounterA2, 24},   kBassWalk, 38, kDrumsThin,       false, 24, 24, kArpDotted,  20, false, 48, 46, false},
     {"farewell",   R::kEnding,    kVerse,  {kFarewell, 34},  true,  {nullptr, 0},       kBassLong, 34, kDrumsFade,       false, 28, 20, kArpSparse,  18, false, 40, 34, false},
-    {"last chord", R::kEnding,    kHome,   {kLastNote, 34},  false, {nullptr, 0},       kBassEnd,  40, kDrumsLast,       false, 30, 30, kArpNone,     0, true, 34,  1, true},
+    {"last chord", R::kEnding,    kHome,   {kLastNote, 34},  false, {nullptr, 0},       kBassEnd,  40, kDrumsLast,       false, 30, 10, kArpNone,     0, true, 34,  1, true},
 };
 
 constexpr int kRowsPerBar = 16;
@@ -527,20 +529,55 @@ void write_arp(s3m::Pattern& p, const Section& s, int rows) {
     }
 }
 
-// The global volume from gv_from to gv_to over the section; the last section then ends the song.
-void write_control(s3m::Pattern& p, const Section& s, int rows) {
-    int written = -1;
+// The level on each row: from level_from to level_to in a straight line. The last section fades by a
+// constant ratio per row instead, as a struck chord dies.
+constexpr double kDyingPerRow = 0.85;
+
+std::vector<double> section_gains(const Section& s, int rows) {
+    std::vector<double> gains;
+    double dying = s.level_from;
     for (int row = 0; row < rows; ++row) {
-        const int v = s.gv_from + (s.gv_to - s.gv_from) * row / (rows - 1);
-        if (v == written) continue;
-        command(p, row, kControl, 'V', static_cast<std::uint8_t>(v));
-        written = v;
+        const int level = s.last ? std::max(s.level_to, static_cast<int>(dying + 0.5))
+                                 : s.level_from + (s.level_to - s.level_from) * row / (rows - 1);
+        dying *= kDyingPerRow;
+        gains.push_back(level / 64.0);
     }
-    if (s.last) {
-        s3m::Cell& c = p.at(static_cast<std::size_t>(rows - 1)).at(kControl);
-        c.command = s3m::effect('C');  // break to row 0 of the end of the order list: the song ends here
-        c.info = 0;
+    return gains;
+}
+
+// Scales the volume of every sounding note by the row's gain, following each channel from pattern to
+// pattern: a note's volume is rewritten whenever the gain moves it, so held notes swell and fade too.
+class Leveller {
+public:
+    void apply(s3m::Pattern& p, const std::vector<double>& gains) {
+        for (std::size_t row = 0; row < gains.size(); ++row)
+            for (std::size_t ch = 0; ch < kChannels; ++ch) {
+                s3m::Cell& c = p[row][ch];
+                Track& t = tracks_[ch];
+                const bool struck = c.note < s3m::kNoteCut;
+                if (c.note == s3m::kNoteCut) t = Track{};
+                if (c.volume >= 0) t.volume = c.volume;
+                else if (struck) t.volume = 64;  // the samples' default volume
+                if (t.volume < 0) continue;
+                const int v = scaled(t.volume, gains[row]);
+                if (struck || c.volume >= 0 || v != t.written) c.volume = v;
+                t.written = v;
+            }
     }
+private:
+    struct Track {
+        int volume = -1;   // before the gain; -1 = nothing sounding
+        int written = -1;  // as last written
+    };
+    std::array<Track, kChannels> tracks_;
+};
+
+// The last section ends the song on its last row.
+void write_control(s3m::Pattern& p, const Section& s, int rows) {
+    if (!s.last) return;
+    s3m::Cell& c = p.at(static_cast<std::size_t>(rows - 1)).at(kControl);
+    c.command = s3m::effect('C');  // break to row 0 of the end of the order list: the song ends here
+    c.info = 0;
 }
 
 s3m::Pattern compose(const Section& s, const char* previous_chord) {
@@ -590,9 +627,11 @@ s3m::Song make_song() {
         sample("bell", synth::make_bell(), synth::kTonalC2Spd),
     };
     const char* previous_chord = nullptr;
+    Leveller leveller;
     for (const Section& s : kSections) {
         song.orders.push_back(static_cast<std::uint8_t>(song.patterns.size()));
         song.patterns.push_back(compose(s, previous_chord));
+        leveller.apply(song.patterns.back(), section_gains(s, s.last ? kLastRows : s3m::kRows));
         previous_chord = s.chords[3];
     }
     return song;
