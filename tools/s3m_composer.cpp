@@ -277,24 +277,24 @@ using R = Role;
 constexpr Section kSections[] = {
     // name        role           chords   lead              echo   counter             bass       vol drums             ramp   pad      arp          vol crash  level   last
     {"dawn",       R::kIntro,     kVerse,  {nullptr, 0},     false, {nullptr, 0},       kBassNone,  0, kDrumsNone,       false, 10, 30, kArpNone,     0, false, 34, 40, false},
-    {"stir",       R::kIntro,     kVerse,  {nullptr, 0},     false, {nullptr, 0},       kBassLong, 36, kDrumsTease,      false, 30, 30, kArpSparse,  24, false, 40, 40, false},
-    {"walk",       R::kNone,      kVerse,  {nullptr, 0},     false, {nullptr, 0},       kBassWalk, 40, kDrumsVerse,      false, 26, 26, kArpNone,     0, true, 44, 44, false},
-    {"walk on",    R::kNone,      kVerse,  {nullptr, 0},     false, {kCounterHint, 30}, kBassWalk, 40, kDrumsVerseFill,  false, 26, 26, kArpDotted,  24, false, 46, 46, false},
-    {"theme",      R::kNone,      kVerse,  {kThemeA, 40},    true,  {kCounterA, 30},    kBassDrive,40, kDrumsGroove,     false, 22, 22, kArpNone,     0, true, 50, 50, false},
-    {"theme 2",    R::kNone,      kVerse,  {kThemeA2, 40},   true,  {kCounterA2, 24},   kBassDrive,40, kDrumsGroove,     false, 22, 22, kArpNone,     0, false, 50, 50, false},
-    {"turn",       R::kNone,      kTurn,   {kThemeB, 40},    true,  {kCounterB, 30},    kBassPush, 40, kDrumsGroove,     false, 22, 22, kArpDotted,  20, true, 52, 52, false},
-    {"turn 2",     R::kNone,      kTurn,   {kThemeB2, 40},   true,  {kCounterB2, 28},   kBassPush, 40, kDrumsGrooveFill, false, 22, 22, kArpDotted,  20, false, 52, 52, false},
-    {"float",      R::kBreakdown, kFloat,  {kFloatLine, 30}, true,  {nullptr, 0},       kBassLong, 30, kDrumsNone,       false, 30, 30, kArpSparse,  24, false, 30, 30, false},
-    {"rise",       R::kBuild,     kRise,   {nullptr, 0},     false, {nullptr, 0},       kBassDrive,38, kDrumsRise,       true,  24, 34, kArpEighths, 30, false, 30, 56, false},
-    {"peak",       R::kPeak,      kVerse,  {kThemeA, 44},    true,  {kCounterA, 32},    kBassDrive,42, kDrumsPeak,       false, 22, 22, kArpDotted,  24, true,  64, 64, false},
-    {"peak 2",     R::kPeak,      kVerse,  {kThemeA2, 44},   true,  {kCounterA2, 26},   kBassDrive,42, kDrumsPeak,       false, 22, 22, kArpDotted,  24, false, 64, 64, false},
-    {"peak turn",  R::kPeak,      kTurn,   {kThemeB, 44},    true,  {kCounterB, 32},    kBassPush, 42, kDrumsPeak,       false, 22, 22, kArpEighths, 22, true,  64, 64, false},
-    {"peak turn 2",R::kPeak,      kTurn,   {kThemeB2, 44},   true,  {kCounterB2, 30},   kBassPush, 42, kDrumsPeakFill,   false, 22, 22, kArpEighths, 22, false, 64, 64, false},
-    {"bridge",     R::kNone,      kBridge, {kThemeC, 40},    true,  {nullptr, 0},       kBassHalf, 40, kDrumsHalf,       false, 26, 26, kArpSparse,  24, false, 42, 42, false},
-    {"home",       R::kNone,      kVerse,  {kThemeA, 42},    true,  {kCounterA, 30},    kBassDrive,40, kDrumsGroove,     false, 22, 22, kArpNone,     0, true, 52, 52, false},
-    {"home 2",     R::kEnding,    kVerse,  {kThemeA2, 38},   true,  {kCounterA2, 24},   kBassWalk, 38, kDrumsThin,       false, 24, 24, kArpDotted,  20, false, 48, 46, false},
-    {"farewell",   R::kEnding,    kVerse,  {kFarewell, 34},  true,  {nullptr, 0},       kBassLong, 34, kDrumsFade,       false, 28, 20, kArpSparse,  18, false, 40, 34, false},
-    {"last chord", R::kEnding,    kHome,   {kLastNote, 34},  false, {nullptr, 0},       kBassEnd,  40, kDrumsLast,       false, 30, 10, kArpNone,     0, true, 34,  1, true},
+    {"stir",       R::kIntro,     kVerse,  {nullptr, 0},     false, {nullptr, 0},       kBassLong, 31, kDrumsTease,      false, 30, 30, kArpSparse,  24, false, 40, 40, false},
+    {"walk",       R::kNone,      kVerse,  {nullptr, 0},     false, {nullptr, 0},       kBassWalk, 34, kDrumsVerse,      false, 26, 26, kArpNone,     0, true,  44, 44, false},
+    {"walk on",    R::kNone,      kVerse,  {nullptr, 0},     false, {kCounterHint, 26}, kBassWalk, 34, kDrumsVerseFill,  false, 26, 26, kArpDotted,  24, false, 46, 46, false},
+    {"theme",      R::kNone,      kVerse,  {kThemeA, 40},    true,  {kCounterA, 26},    kBassDrive,34, kDrumsGroove,     false, 22, 22, kArpNone,     0, true,  50, 50, false},
+    {"theme 2",    R::kNone,      kVerse,  {kThemeA2, 40},   true,  {kCounterA2, 20},   kBassDrive,34, kDrumsGroove,     false, 22, 22, kArpNone,     0, false, 50, 50, false},
+    {"turn",       R::kNone,      kTurn,   {kThemeB, 40},    true,  {kCounterB, 26},    kBassPush, 34, kDrumsGroove,     false, 22, 22, kArpDotted,  20, true,  52, 52, false},
+    {"turn 2",     R::kNone,      kTurn,   {kThemeB2, 40},   true,  {kCounterB2, 24},   kBassPush, 34, kDrumsGrooveFill, false, 22, 22, kArpDotted,  20, false, 52, 52, false},
+    {"float",      R::kBreakdown, kFloat,  {kFloatLine, 30}, true,  {nullptr, 0},       kBassLong, 26, kDrumsNone,       false, 30, 30, kArpSparse,  24, false, 30, 30, false},
+    {"rise",       R::kBuild,     kRise,   {nullptr, 0},     false, {nullptr, 0},       kBassDrive,32, kDrumsRise,       true,  24, 34, kArpEighths, 30, false, 30, 56, false},
+    {"peak",       R::kPeak,      kVerse,  {kThemeA, 44},    true,  {kCounterA, 27},    kBassDrive,36, kDrumsPeak,       false, 22, 22, kArpDotted,  24, true,   64, 64, false},
+    {"peak 2",     R::kPeak,      kVerse,  {kThemeA2, 44},   true,  {kCounterA2, 22},   kBassDrive,36, kDrumsPeak,       false, 22, 22, kArpDotted,  24, false, 64, 64, false},
+    {"peak turn",  R::kPeak,      kTurn,   {kThemeB, 44},    true,  {kCounterB, 27},    kBassPush, 36, kDrumsPeak,       false, 22, 22, kArpEighths, 22, true,   64, 64, false},
+    {"peak turn 2",R::kPeak,      kTurn,   {kThemeB2, 44},   true,  {kCounterB2, 26},   kBassPush, 36, kDrumsPeakFill,   false, 22, 22, kArpEighths, 22, false, 64, 64, false},
+    {"bridge",     R::kNone,      kBridge, {kThemeC, 40},    true,  {nullptr, 0},       kBassHalf, 34, kDrumsHalf,       false, 26, 26, kArpSparse,  24, false, 42, 42, false},
+    {"home",       R::kNone,      kVerse,  {kThemeA, 42},    true,  {kCounterA, 26},    kBassDrive,34, kDrumsGroove,     false, 22, 22, kArpNone,     0, true,  52, 52, false},
+    {"home 2",     R::kEnding,    kVerse,  {kThemeA2, 38},   true,  {kCounterA2, 20},   kBassWalk, 32, kDrumsThin,       false, 24, 24, kArpDotted,  20, false, 48, 46, false},
+    {"farewell",   R::kEnding,    kVerse,  {kFarewell, 34},  true,  {nullptr, 0},       kBassLong, 29, kDrumsFade,       false, 28, 20, kArpSparse,  18, false, 40, 34, false},
+    {"last chord", R::kEnding,    kHome,   {kLastNote, 34},  false, {nullptr, 0},       kBassEnd,  34, kDrumsLast,       false, 30, 10, kArpNone,     0, true,  34,  1, true},
 };
 
 constexpr int kRowsPerBar = 16;
@@ -416,7 +416,7 @@ void write_lead(s3m::Pattern& p, const Section& s, int rows) {
 }
 
 void write_counter(s3m::Pattern& p, const Section& s, int rows) {
-    write_melody(p, s.counter.line, scaled(s.counter.volume, 0.85), kInsBell, kCounter, kBellEnvelope, rows, nullptr);
+    write_melody(p, s.counter.line, s.counter.volume, kInsBell, kCounter, kBellEnvelope, rows, nullptr);
 }
 
 void write_bass(s3m::Pattern& p, const Section& s, int rows) {
@@ -435,7 +435,7 @@ void write_bass(s3m::Pattern& p, const Section& s, int rows) {
             case 'F': case 'f': interval = 7; break;
             default: throw std::invalid_argument(std::string("bad bass row: ") + bar);
         }
-        play(p, row, kBass, note_up(root, interval), kInsBass, scaled(s.bass_volume, 0.85));
+        play(p, row, kBass, note_up(root, interval), kInsBass, s.bass_volume);
         if (c >= 'a') command(p, row, kBass, 'S', kStaccato);
     }
 }
