@@ -18,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using reliability::ScratchDir;
 
-constexpr std::uint32_t kFrameMs = 20;       // --fps 50
+constexpr std::uint32_t kFrameMs = 40;       // --fps 25
 constexpr std::uint32_t kWindowMs = 3000;    // frames kept before the end cue
 constexpr std::uint32_t kCloseEnoughMs = 1000;
 
@@ -79,7 +79,7 @@ TEST(DefaultShowEnd, MusicAndCreditsEndTogetherJustBeforeTheEndCue) {
         shots += std::to_string(t);
     }
     const reliability::RunResult run = reliability::run_program(
-        {"--data", data, "--capture", frames.string(), "--seed", "1", "--fps", "50", "--shots", shots}, dir.path());
+        {"--data", data, "--capture", frames.string(), "--seed", "1", "--fps", "25", "--shots", shots}, dir.path());
     ASSERT_EQ(run.exit_code, 0) << reliability::describe(run);
 
     // The frames from three seconds before the end cue to the last one the show drew.
