@@ -30,6 +30,7 @@ enum Instrument : std::uint8_t { kInsKick = 1, kInsSnare, kInsClosedHat, kInsOpe
                                  kInsPadSharp, kInsLead, kInsPluck, kInsBell };
 constexpr std::uint32_t kSharpC2Spd = 33603;  // about 6 cents above the pad
 constexpr std::uint8_t kPadLoopOffset = synth::kPadLoopBegin / 256;  // Oxx counts 256 frames
+static_assert(synth::kPadLoopBegin % 256 == 0 && kPadLoopOffset > 0);
 
 // ---------------------------------------------------------------------------------------------
 // Harmony: each chord's bass root, three pad voices (low to high) and the arpeggio's root and intervals.
