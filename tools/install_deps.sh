@@ -19,6 +19,8 @@ test=(
   openmpt123 xmp
   clang libclang-rt-14-dev
   desktop-file-utils xvfb xfonts-base
+  # render and meter the song (tools/song_figures.sh)
+  ffmpeg sox
 )
 docs=(webp)
 

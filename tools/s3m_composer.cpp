@@ -1,7 +1,9 @@
 // Composes the show's music and writes it as a Scream Tracker 3 module: s3m_composer <out.s3m>
+// s3m_composer --sections prints the section map instead: start and end in seconds, role, name.
 //
 // A minor, 125 BPM, 16 rows per bar, 4 bars per pattern (7.68 s). The arrangement follows the show:
 // every section is one pattern, so the pictures can change exactly where the music does.
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -17,12 +19,18 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // Channels and instruments
 
-enum Channel { kKick, kSnare, kHat, kBass, kPad1, kPad2, kPad3, kLead, kEcho, kArp, kCrash, kControl, kChannels };
-// Pan 0 (left) .. 15 (right), per channel above.
-constexpr std::array<std::uint8_t, kChannels> kPans = {7, 8, 10, 7, 3, 8, 12, 6, 11, 4, 9, 8};
+// Each pad voice has a twin on a slightly sharper copy of the sample, panned to the other side: a chorus.
+enum Channel { kKick, kSnare, kHat, kBass, kPad1, kPad2, kPad3, kChorus1, kChorus2, kChorus3, kLead, kEcho, kCounter,
+               kArp, kCrash, kControl, kChannels };
+// Pan 0 (left) .. 15 (right), per channel above; ST3 has eight channels on each side.
+constexpr std::array<std::uint8_t, kChannels> kPans = {7, 8, 10, 7, 3, 8, 12, 12, 7, 3, 6, 11, 10, 4, 9, 7};
+static_assert(kChannels <= s3m::kMaxChannels);
 
 enum Instrument : std::uint8_t { kInsKick = 1, kInsSnare, kInsClosedHat, kInsOpenHat, kInsCrash, kInsBass, kInsPad,
-                                 kInsLead, kInsPluck };
+                                 kInsPadSharp, kInsLead, kInsPluck, kInsBell };
+constexpr std::uint32_t kSharpC2Spd = 33603;  // about 6 cents above the pad
+constexpr std::uint8_t kPadLoopOffset = synth::kPadLoopBegin / 256;  // Oxx counts 256 frames
+static_assert(synth::kPadLoopBegin % 256 == 0 && kPadLoopOffset > 0);
 
 // ---------------------------------------------------------------------------------------------
 // Harmony: each chord's bass root, three pad voices (low to high) and the arpeggio's root and intervals.
@@ -54,59 +62,92 @@ constexpr Progression kBridge = {"F", "G", "C", "Am"};
 constexpr Progression kHome = {"Am", "Am", "Am", "Am"};
 
 // ---------------------------------------------------------------------------------------------
-// Melodies, one token per row: a note, "---" to hold, "^^^" to cut; "|" marks the bars.
+// Melodies, one token per row: a note, "---" to hold (or to stay silent), "^^^" to cut; "|" marks the bars.
+//
+// The motif is bar 1: a long E, a step down and down, and back up (E-D-C-D-E), landing on a held note
+// in bar 2. The first theme states it twice; the second theme turns it upside down (D-E-F-E-D) and then
+// sings it an octave up over other chords; the breakdown stretches it to twice its length; the peak
+// brings both themes back whole.
 
 constexpr const char* kThemeA =
-    "A-4 --- --- C-5 --- --- E-5 --- --- --- --- --- D-5 --- C-5 --- |"
-    "A-4 --- --- --- --- --- --- --- G-4 --- A-4 --- C-5 --- --- --- |"
-    "G-4 --- --- C-5 --- --- E-5 --- --- --- --- --- G-5 --- --- --- |"
-    "D-5 --- --- --- --- --- B-4 --- G-4 --- --- --- --- --- ^^^ --- ";
+    "E-5 --- --- --- --- --- D-5 --- C-5 --- --- --- D-5 --- E-5 --- |"
+    "A-4 --- --- --- --- --- --- --- --- --- --- --- ^^^ --- --- --- |"
+    "E-5 --- --- --- --- --- D-5 --- C-5 --- --- --- D-5 --- G-5 --- |"
+    "D-5 --- --- --- --- --- --- --- --- --- --- --- ^^^ --- --- --- ";
 constexpr const char* kThemeA2 =
-    "A-4 --- --- C-5 --- --- E-5 --- --- --- A-5 --- G-5 --- E-5 --- |"
-    "F-5 --- --- --- E-5 --- C-5 --- --- --- A-4 --- C-5 --- --- --- |"
-    "G-4 --- --- C-5 --- --- E-5 --- --- --- G-5 --- A-5 --- G-5 --- |"
-    "D-5 --- --- --- --- --- --- --- B-4 --- D-5 --- E-5 --- --- --- ";
+    "E-5 --- --- --- --- --- D-5 --- C-5 --- --- --- D-5 --- E-5 --- |"
+    "A-4 --- --- --- --- --- --- --- C-5 --- --- --- A-4 --- G-4 --- |"
+    "E-5 --- --- --- --- --- D-5 --- C-5 --- --- --- B-4 --- C-5 --- |"
+    "D-5 --- --- --- --- --- --- --- B-4 --- --- --- ^^^ --- --- --- ";
 constexpr const char* kThemeB =
-    "F-5 --- --- --- --- --- E-5 --- D-5 --- --- --- A-4 --- --- --- |"
-    "C-5 --- --- --- --- --- B-4 --- A-4 --- --- --- --- --- E-4 --- |"
-    "A-4 --- --- --- C-5 --- --- --- F-5 --- --- --- --- --- E-5 --- |"
-    "E-5 --- --- --- --- --- --- --- G#4 --- --- --- B-4 --- --- --- ";
+    "D-5 --- --- --- --- --- E-5 --- F-5 --- --- --- E-5 --- D-5 --- |"
+    "C-5 --- --- --- --- --- --- --- --- --- --- --- ^^^ --- --- --- |"
+    "F-5 --- --- --- --- --- G-5 --- A-5 --- --- --- G-5 --- F-5 --- |"
+    "E-5 --- --- --- --- --- --- --- ^^^ --- --- --- --- --- --- --- ";
 constexpr const char* kThemeB2 =
-    "F-5 --- --- --- --- --- E-5 --- D-5 --- --- --- A-5 --- --- --- |"
-    "G-5 --- --- --- E-5 --- --- --- C-5 --- --- --- A-4 --- --- --- |"
-    "C-5 --- --- --- F-5 --- --- --- A-5 --- --- --- G-5 --- F-5 --- |"
-    "E-5 --- --- --- --- --- --- --- --- --- --- --- ^^^ --- --- --- ";
+    "A-5 --- --- --- --- --- G-5 --- F-5 --- --- --- G-5 --- A-5 --- |"
+    "E-5 --- --- --- --- --- --- --- --- --- --- --- ^^^ --- --- --- |"
+    "A-5 --- --- --- --- --- G-5 --- F-5 --- --- --- G-5 --- C-6 --- |"
+    "B-5 --- --- --- --- --- --- --- G#5 --- --- E-5 --- --- --- --- ";
 constexpr const char* kFloatLine =
-    "--- --- --- --- --- --- --- --- C-6 --- --- --- A-5 --- --- --- |"
-    "B-5 --- --- --- --- --- --- --- G-5 --- --- --- D-5 --- --- --- |"
-    "E-5 --- --- --- --- --- --- --- G-5 --- --- --- B-5 --- --- --- |"
-    "A-5 --- --- --- --- --- --- --- --- --- --- --- ^^^ --- --- --- ";
+    "E-5 --- --- --- --- --- --- --- --- --- --- --- D-5 --- --- --- |"
+    "C-5 --- --- --- --- --- --- --- D-5 --- --- --- E-5 --- --- --- |"
+    "B-4 --- --- --- --- --- --- --- --- --- --- --- --- --- --- --- |"
+    "A-4 --- --- --- --- --- --- --- --- --- --- --- ^^^ --- --- --- ";
 constexpr const char* kThemeC =
-    "A-5 --- --- --- G-5 --- --- --- F-5 --- --- --- E-5 --- --- --- |"
-    "D-5 --- --- --- --- --- --- --- B-4 --- --- --- D-5 --- --- --- |"
-    "C-5 --- --- --- E-5 --- --- --- G-5 --- --- --- --- --- --- --- |"
-    "A-5 --- --- --- --- --- --- --- --- --- --- --- G-5 --- E-5 --- ";
+    "C-5 --- --- A-4 --- --- C-5 --- F-5 --- --- --- E-5 --- C-5 --- |"
+    "D-5 --- --- --- --- --- --- --- B-4 --- --- --- G-4 --- --- --- |"
+    "E-5 --- --- --- --- --- D-5 --- C-5 --- --- --- D-5 --- E-5 --- |"
+    "A-4 --- --- --- --- --- --- --- --- --- --- --- ^^^ --- --- --- ";
 constexpr const char* kFarewell =
-    "A-4 --- --- C-5 --- --- E-5 --- --- --- --- --- D-5 --- C-5 --- |"
-    "A-4 --- --- --- --- --- --- --- --- --- --- --- --- --- ^^^ --- |"
-    "--- --- --- --- --- --- --- --- --- --- --- --- --- --- --- --- |"
-    "--- --- --- --- --- --- --- --- E-5 --- --- --- --- --- ^^^ --- ";
+    "E-5 --- --- --- --- --- D-5 --- C-5 --- --- --- D-5 --- E-5 --- |"
+    "A-4 --- --- --- --- --- --- --- --- --- --- --- ^^^ --- --- --- |"
+    "E-5 --- --- --- --- --- D-5 --- C-5 --- --- --- --- --- --- --- |"
+    "B-4 --- --- --- --- --- --- --- --- --- --- --- ^^^ --- --- --- ";
 constexpr const char* kLastNote =
     "A-4 --- --- --- --- --- --- --- --- --- --- --- --- --- --- --- |"
     "--- --- --- --- --- --- --- --- --- --- --- --- --- --- --- --- |"
     "--- --- --- --- --- --- --- --- --- --- --- --- --- --- --- --- |"
     "--- --- --- --- --- --- --- --- --- --- --- --- --- --- --- --- ";
 
+// The counter-melody on the bell: it speaks where the lead holds or rests, and moves against it.
+constexpr const char* kCounterHint =  // the motif, softly, before the lead has sung it
+    "--- --- --- --- --- --- --- --- --- --- --- --- --- --- --- --- |"
+    "--- --- --- --- --- --- --- --- --- --- --- --- --- --- --- --- |"
+    "E-5 --- --- --- --- --- D-5 --- C-5 --- --- --- D-5 --- E-5 --- |"
+    "D-5 --- --- --- --- --- --- --- --- --- --- --- ^^^ --- --- --- ";
+constexpr const char* kCounterA =
+    "--- --- --- --- --- --- --- --- --- --- --- --- --- --- --- --- |"
+    "--- --- --- --- C-6 --- A-5 --- F-5 --- --- --- G-5 --- A-5 --- |"
+    "^^^ --- --- --- --- --- --- --- --- --- --- --- --- --- --- --- |"
+    "--- --- --- --- D-6 --- B-5 --- G-5 --- --- --- A-5 --- B-5 --- ";
+constexpr const char* kCounterA2 =
+    "--- --- --- --- --- --- --- --- A-5 --- --- --- --- --- --- --- |"
+    "C-6 --- --- --- --- --- --- --- F-5 --- --- --- --- --- --- --- |"
+    "G-5 --- --- --- --- --- --- --- E-5 --- --- --- --- --- --- --- |"
+    "D-5 --- --- --- --- --- --- --- G-5 --- --- --- ^^^ --- --- --- ";
+constexpr const char* kCounterB =
+    "--- --- --- --- --- --- --- --- --- --- --- --- --- --- --- --- |"
+    "--- --- --- --- E-6 --- C-6 --- A-5 --- --- --- B-5 --- C-6 --- |"
+    "^^^ --- --- --- --- --- --- --- --- --- --- --- --- --- --- --- |"
+    "--- --- --- --- --- --- --- --- B-5 --- G#5 --- E-5 --- G#5 --- ";
+constexpr const char* kCounterB2 =
+    "--- --- --- --- --- --- --- --- --- --- --- --- --- --- --- --- |"
+    "--- --- --- --- A-4 --- C-5 --- E-5 --- --- --- D-5 --- C-5 --- |"
+    "^^^ --- --- --- --- --- --- --- --- --- --- --- --- --- --- --- |"
+    "--- --- --- --- --- --- --- --- --- --- --- --- --- --- --- --- ";
+
 // ---------------------------------------------------------------------------------------------
 // Bass rhythms, one character per row: R root, O octave up, F fifth (upper case held, lower case
-// staccato), "." nothing, "^" cut.
+// staccato), "." nothing, "^" cut. The drive answers the lead's held notes with a run at the end of
+// bars 2 and 4.
 
 using BassLine = std::array<const char*, 4>;
 constexpr BassLine kBassNone = {"", "", "", ""};
 constexpr BassLine kBassLong = {"R...............", "R...............", "R...............", "R.............^."};
 constexpr BassLine kBassWalk = {"R.....r.R...o...", "R.....r.R...o...", "R.....r.R...o...", "R.....r.R...f.o."};
-constexpr BassLine kBassDrive = {"r.r.o.r.r.r.o.r.", "r.r.o.r.r.r.o.r.", "r.r.o.r.r.r.o.r.", "r.r.o.r.r.r.o.f."};
-constexpr BassLine kBassPush = {"R..r..o.R..r.o.r", "R..r..o.R..r.o.r", "R..r..o.R..r.o.r", "R..r..o.r.r.o.fo"};
+constexpr BassLine kBassDrive = {"r.r.o.r.r.r.o.r.", "r.r.o.r.R...f.o.", "r.r.o.r.r.r.o.r.", "r.r.o.r.R...o.fo"};
+constexpr BassLine kBassPush = {"R..r..o.R..r.o.r", "R..r..o.R...f.o.", "R..r..o.R..r.o.r", "R..r..o.r.r.o.fo"};
 constexpr BassLine kBassHalf = {"R.........r.....", "R.........r.....", "R.........r.....", "R.......o...r..."};
 constexpr BassLine kBassEnd = {"R...............", "................", "................", "................"};
 
@@ -162,15 +203,9 @@ constexpr DrumLine kDrumsPeakFill = {{
     {"X...x...x...x...", "....X.......X..o", "oxXxoxXxoxXxoxXx"},
     {"x...x...x...x.x.", "....X.......X...", "oxXxoxXxoxXxoxXx"},
     {"x...x...x...x...", "....X.......X..o", "oxXxoxXxoxXxoxXx"},
-    {"x...x...x.x.x.x.", "....X...x.x.xxXX", "oxXxoxXx........"},
+    {"x...x...x.x.x.x.", "....X...x.x.xxxX", "oxXxoxXx........"},
 }};
-constexpr DrumLine kDrumsBreath = {{
-    kSilentBar,
-    kSilentBar,
-    {"", "", "..o...o...o...o."},
-    {"", "", "o.o.o.o.o.o.o.o."},
-}};
-// The snare roll of the build-up gets louder row by row (see kRampSnare).
+// The snare roll of the build-up gets louder row by row (see Section::ramp_snare).
 constexpr DrumLine kDrumsRise = {{
     {"x...x...x...x...", "........x.......", "..o...o...o...o."},
     {"x...x...x...x...", "....x.......x...", "..o...o...o...o."},
@@ -207,14 +242,26 @@ constexpr ArpLine kArpEighths = "x-x-x-x-x-x-x-x-";
 constexpr ArpLine kArpSparse = "x-----..x-----..";
 
 // ---------------------------------------------------------------------------------------------
-// The arrangement: one section per pattern, in play order. Volumes are 0..64.
+// The arrangement: one section per pattern, in play order. Volumes are 0..64. The section's level
+// (1..64 of 64, from the first row to the last) gives the song its shape in loudness: a quiet intro,
+// a breakdown far below the peak, a build-up that climbs to it, and an ending that dies away.
+// The level scales every volume written in the section rather than being a global volume (Vxx):
+// libxmp applies Vxx on a steeper curve than libopenmpt, the volume column the same in both.
+
+enum class Role { kNone, kIntro, kBreakdown, kBuild, kPeak, kEnding };
+
+struct Voice {
+    const char* line;  // nullptr = silent
+    int volume;
+};
 
 struct Section {
     const char* name;
+    Role role;
     const Progression& chords;
-    const char* lead;
-    int lead_volume;
+    Voice lead;
     bool echo;
+    Voice counter;
     const BassLine& bass;
     int bass_volume;
     const DrumLine& drums;
@@ -223,37 +270,39 @@ struct Section {
     ArpLine arp;
     int arp_volume;
     bool crash;
-    bool last;             // fades out and ends the song after 24 rows
+    int level_from, level_to;
+    bool last;             // fades out and ends the song after kLastRows rows
 };
 
+using R = Role;
 constexpr Section kSections[] = {
-    // name        chords   lead       vol echo  bass       vol drums             ramp   pad      arp          vol crash  last
-    {"dawn",       kVerse,  nullptr,    0, false, kBassNone,  0, kDrumsNone,       false,  4, 30, kArpNone,     0, false, false},
-    {"stir",       kVerse,  nullptr,    0, false, kBassLong, 36, kDrumsTease,      false, 30, 30, kArpSparse,  24, false, false},
-    {"walk",       kVerse,  nullptr,    0, false, kBassWalk, 40, kDrumsVerse,      false, 26, 26, kArpNone,     0, true,  false},
-    {"walk on",    kVerse,  nullptr,    0, false, kBassWalk, 40, kDrumsVerseFill,  false, 26, 26, kArpDotted,  28, false, false},
-    {"theme",      kVerse,  kThemeA,   40, true,  kBassDrive,40, kDrumsGroove,     false, 22, 22, kArpNone,     0, true,  false},
-    {"theme 2",    kVerse,  kThemeA2,  40, true,  kBassDrive,40, kDrumsGroove,     false, 22, 22, kArpNone,     0, false, false},
-    {"turn",       kTurn,   kThemeB,   40, true,  kBassPush, 40, kDrumsGroove,     false, 22, 22, kArpDotted,  22, true,  false},
-    {"turn 2",     kTurn,   kThemeB2,  40, true,  kBassPush, 40, kDrumsGrooveFill, false, 22, 22, kArpDotted,  22, false, false},
-    {"float",      kFloat,  kFloatLine,32, true,  kBassLong, 34, kDrumsBreath,     false, 30, 30, kArpEighths, 34, false, false},
-    {"rise",       kRise,   nullptr,    0, false, kBassDrive,38, kDrumsRise,       true,  24, 34, kArpEighths, 34, false, false},
-    {"peak",       kVerse,  kThemeA,   46, true,  kBassDrive,42, kDrumsPeak,       false, 22, 22, kArpDotted,  28, true,  false},
-    {"peak 2",     kVerse,  kThemeA2,  46, true,  kBassDrive,42, kDrumsPeak,       false, 22, 22, kArpDotted,  28, false, false},
-    {"peak turn",  kTurn,   kThemeB,   46, true,  kBassPush, 42, kDrumsPeak,       false, 22, 22, kArpEighths, 26, true,  false},
-    {"peak turn 2",kTurn,   kThemeB2,  46, true,  kBassPush, 42, kDrumsPeakFill,   false, 22, 22, kArpEighths, 26, false, false},
-    {"bridge",     kBridge, kThemeC,   40, true,  kBassHalf, 40, kDrumsHalf,       false, 26, 26, kArpSparse,  26, false, false},
-    {"home",       kVerse,  kThemeA,   42, true,  kBassDrive,40, kDrumsGroove,     false, 22, 22, kArpNone,     0, true,  false},
-    {"home 2",     kVerse,  kThemeA2,  38, true,  kBassWalk, 38, kDrumsThin,       false, 24, 24, kArpDotted,  22, false, false},
-    {"farewell",   kVerse,  kFarewell, 34, true,  kBassLong, 34, kDrumsFade,       false, 28, 20, kArpSparse,  20, false, false},
-    {"last chord", kHome,   kLastNote, 34, false, kBassEnd,  40, kDrumsLast,       false, 30, 30, kArpNone,     0, true,  true},
+    // name        role           chords   lead              echo   counter             bass       vol drums             ramp   pad      arp          vol crash  level   last
+    {"dawn",       R::kIntro,     kVerse,  {nullptr, 0},     false, {nullptr, 0},       kBassNone,  0, kDrumsNone,       false, 10, 30, kArpNone,     0, false, 34, 40, false},
+    {"stir",       R::kIntro,     kVerse,  {nullptr, 0},     false, {nullptr, 0},       kBassLong, 31, kDrumsTease,      false, 30, 30, kArpSparse,  24, false, 40, 40, false},
+    {"walk",       R::kNone,      kVerse,  {nullptr, 0},     false, {nullptr, 0},       kBassWalk, 34, kDrumsVerse,      false, 26, 26, kArpNone,     0, true,  44, 44, false},
+    {"walk on",    R::kNone,      kVerse,  {nullptr, 0},     false, {kCounterHint, 26}, kBassWalk, 34, kDrumsVerseFill,  false, 26, 26, kArpDotted,  24, false, 46, 46, false},
+    {"theme",      R::kNone,      kVerse,  {kThemeA, 40},    true,  {kCounterA, 26},    kBassDrive,34, kDrumsGroove,     false, 22, 22, kArpNone,     0, true,  50, 50, false},
+    {"theme 2",    R::kNone,      kVerse,  {kThemeA2, 40},   true,  {kCounterA2, 20},   kBassDrive,34, kDrumsGroove,     false, 22, 22, kArpNone,     0, false, 50, 50, false},
+    {"turn",       R::kNone,      kTurn,   {kThemeB, 40},    true,  {kCounterB, 26},    kBassPush, 34, kDrumsGroove,     false, 22, 22, kArpDotted,  20, true,  52, 52, false},
+    {"turn 2",     R::kNone,      kTurn,   {kThemeB2, 40},   true,  {kCounterB2, 24},   kBassPush, 34, kDrumsGrooveFill, false, 22, 22, kArpDotted,  20, false, 52, 52, false},
+    {"float",      R::kBreakdown, kFloat,  {kFloatLine, 30}, true,  {nullptr, 0},       kBassLong, 26, kDrumsNone,       false, 30, 30, kArpSparse,  24, false, 30, 30, false},
+    {"rise",       R::kBuild,     kRise,   {nullptr, 0},     false, {nullptr, 0},       kBassDrive,32, kDrumsRise,       true,  24, 34, kArpEighths, 30, false, 30, 56, false},
+    {"peak",       R::kPeak,      kVerse,  {kThemeA, 44},    true,  {kCounterA, 27},    kBassDrive,36, kDrumsPeak,       false, 22, 22, kArpDotted,  24, true,  64, 64, false},
+    {"peak 2",     R::kPeak,      kVerse,  {kThemeA2, 44},   true,  {kCounterA2, 22},   kBassDrive,36, kDrumsPeak,       false, 22, 22, kArpDotted,  24, false, 64, 64, false},
+    {"peak turn",  R::kPeak,      kTurn,   {kThemeB, 44},    true,  {kCounterB, 27},    kBassPush, 36, kDrumsPeak,       false, 22, 22, kArpEighths, 22, true,  64, 64, false},
+    {"peak turn 2",R::kPeak,      kTurn,   {kThemeB2, 44},   true,  {kCounterB2, 26},   kBassPush, 36, kDrumsPeakFill,   false, 22, 22, kArpEighths, 22, false, 64, 64, false},
+    {"bridge",     R::kNone,      kBridge, {kThemeC, 40},    true,  {nullptr, 0},       kBassHalf, 34, kDrumsHalf,       false, 26, 26, kArpSparse,  24, false, 42, 42, false},
+    {"home",       R::kNone,      kVerse,  {kThemeA, 42},    true,  {kCounterA, 26},    kBassDrive,34, kDrumsGroove,     false, 22, 22, kArpNone,     0, true,  52, 52, false},
+    {"home 2",     R::kEnding,    kVerse,  {kThemeA2, 38},   true,  {kCounterA2, 20},   kBassWalk, 32, kDrumsThin,       false, 24, 24, kArpDotted,  20, false, 48, 46, false},
+    {"farewell",   R::kEnding,    kVerse,  {kFarewell, 34},  true,  {nullptr, 0},       kBassLong, 29, kDrumsFade,       false, 28, 20, kArpSparse,  18, false, 40, 34, false},
+    {"last chord", R::kEnding,    kHome,   {kLastNote, 34},  false, {nullptr, 0},       kBassEnd,  34, kDrumsLast,       false, 30, 10, kArpNone,     0, true,  34,  1, true},
 };
 
 constexpr int kRowsPerBar = 16;
 constexpr int kLastRows = 24;  // the last section is cut after this many rows
 constexpr int kEchoDelay = 3;  // rows
-constexpr std::uint8_t kVibrato = 0x53;
 constexpr std::uint8_t kStaccato = 0xC4;  // cut after 4 of the 6 ticks
+constexpr double kRowSeconds = 2.5 * 6 / 125;  // speed 6, tempo 125
 
 // ---------------------------------------------------------------------------------------------
 // Writing the tables into patterns
@@ -284,7 +333,7 @@ void command(s3m::Pattern& p, int row, Channel ch, char letter, std::uint8_t inf
     c.command = s3m::effect(letter);
     c.info = info;
 }
-void volume(s3m::Pattern& p, int row, Channel ch, int v) { p.at(static_cast<std::size_t>(row)).at(ch).volume = v; }
+void volume_at(s3m::Pattern& p, int row, Channel ch, int v) { p.at(static_cast<std::size_t>(row)).at(ch).volume = v; }
 
 // Splits a melody into 64 row tokens.
 std::vector<std::string> melody_rows(const char* text) {
@@ -308,32 +357,67 @@ void check_bar(const char* bar) {
     if (n != 0 && n != kRowsPerBar) throw std::invalid_argument(std::string("a bar needs 16 rows: ") + bar);
 }
 
-void write_lead(s3m::Pattern& p, const Section& s, int rows) {
-    if (!s.lead) {
-        cut(p, 0, kLead);  // nothing rings on from the section before
-        cut(p, 0, kEcho);
+// A tracker musician's envelope through the volume column: the note starts at its volume and sinks
+// a little on every row it is held, down to a floor.
+int held_volume(int volume, int rows_held, double sink_per_row, double floor) {
+    const double factor = std::max(floor, 1.0 - sink_per_row * rows_held);
+    return scaled(volume, factor);
+}
+
+struct Envelope {
+    double onset;       // of the volume on the note's first row: below 1 the note swells in
+    double sink_per_row;
+    double floor;
+    int vibrato_after;  // rows held before the vibrato sets in; 0 = never
+};
+constexpr Envelope kLeadEnvelope = {0.8, 0.02, 0.75, 3};
+constexpr Envelope kBellEnvelope = {1.0, 0.06, 0.3, 0};
+
+// Writes a melody line on a channel (and its echo, when given): notes, cuts, the volume envelope of
+// held notes and a vibrato that deepens the longer a note is held, as a singer's does.
+void write_melody(s3m::Pattern& p, const char* line, int volume, Instrument ins, Channel ch, const Envelope& env,
+                  int rows, const Channel* echo) {
+    if (!line) {
+        cut(p, 0, ch);  // nothing rings on from the section before
+        if (echo) cut(p, 0, *echo);
         return;
     }
-    const auto tokens = melody_rows(s.lead);
+    const auto tokens = melody_rows(line);
+    const int echo_volume = scaled(volume, 0.4);
+    // Everything written on the lead's row is repeated kEchoDelay rows later, softer.
+    auto both = [&](int row, auto&& write) {
+        write(row, ch, volume);
+        if (echo && row + kEchoDelay < rows) write(row + kEchoDelay, *echo, echo_volume);
+    };
     int held = -1;  // rows since the sounding note started, -1 = silent
     for (int row = 0; row < rows; ++row) {
         const std::string& t = tokens[static_cast<std::size_t>(row)];
-        const int echo_row = row + kEchoDelay;
-        const bool echo = s.echo && echo_row < rows;
         if (t == "^^^") {
-            cut(p, row, kLead);
-            if (echo) cut(p, echo_row, kEcho);
+            both(row, [&](int r, Channel c, int) { cut(p, r, c); });
             held = -1;
         } else if (t != "---") {
-            play(p, row, kLead, note(t.c_str()), kInsLead, s.lead_volume);
-            if (echo) play(p, echo_row, kEcho, note(t.c_str()), kInsLead, scaled(s.lead_volume, 0.4));
+            const std::uint8_t n = note(t.c_str());
+            both(row, [&](int r, Channel c, int v) { play(p, r, c, n, ins, scaled(v, env.onset)); });
             held = 0;
-        } else if (held >= 0 && ++held >= 2) {
-            // Vibrato only on notes held a while, as a singer would.
-            command(p, row, kLead, 'H', kVibrato);
-            if (echo) command(p, echo_row, kEcho, 'H', kVibrato);
+        } else if (held >= 0) {
+            ++held;
+            both(row, [&](int r, Channel c, int v) { volume_at(p, r, c, held_volume(v, held, env.sink_per_row, env.floor)); });
+            if (env.vibrato_after && held >= env.vibrato_after) {
+                const std::uint8_t depth = held >= 2 * env.vibrato_after ? 0x54 : 0x52;
+                both(row, [&](int r, Channel c, int) { command(p, r, c, 'H', depth); });
+            }
         }
     }
+}
+
+void write_lead(s3m::Pattern& p, const Section& s, int rows) {
+    const Channel echo = kEcho;
+    write_melody(p, s.lead.line, s.lead.volume, kInsLead, kLead, kLeadEnvelope, rows, s.echo ? &echo : nullptr);
+    if (!s.echo) cut(p, 0, kEcho);
+}
+
+void write_counter(s3m::Pattern& p, const Section& s, int rows) {
+    write_melody(p, s.counter.line, s.counter.volume, kInsBell, kCounter, kBellEnvelope, rows, nullptr);
 }
 
 void write_bass(s3m::Pattern& p, const Section& s, int rows) {
@@ -366,12 +450,12 @@ void write_drums(s3m::Pattern& p, const Section& s, int rows) {
         check_bar(bar.hat);
         if (*bar.kick) {
             const char c = bar.kick[at];
-            if (c != '.') play(p, row, kKick, note("C-4"), kInsKick, c == 'X' ? 64 : c == 'x' ? 56 : 36);
+            if (c != '.') play(p, row, kKick, note("C-4"), kInsKick, c == 'X' ? 36 : c == 'x' ? 32 : 22);
         }
         if (*bar.snare) {
             const char c = bar.snare[at];
             if (c != '.') {
-                int v = c == 'X' ? 64 : c == 'x' ? 50 : 26;
+                int v = c == 'X' ? 44 : c == 'x' ? 36 : 20;
                 if (s.ramp_snare) v = scaled(v, 0.35 + 0.65 * row / (rows - 1));
                 play(p, row, kSnare, note("C-4"), kInsSnare, v);
             }
@@ -382,26 +466,46 @@ void write_drums(s3m::Pattern& p, const Section& s, int rows) {
             else if (c != '.') play(p, row, kHat, note("C-4"), kInsClosedHat, c == 'X' ? 38 : c == 'x' ? 30 : 20);
         }
     }
-    if (s.crash) play(p, 0, kCrash, note("C-4"), kInsCrash, 36);
+    if (s.crash) play(p, 0, kCrash, note("C-4"), kInsCrash, 28);
 }
 
+// Three pad voices, each doubled by its chorus twin. Every bar breathes in: the voices start a little
+// softer and swell over the first rows, on top of the section's own ramp.
 void write_pad(s3m::Pattern& p, const Section& s, const char* previous_chord, int rows) {
     const Channel voices[3] = {kPad1, kPad2, kPad3};
+    const Channel twins[3] = {kChorus1, kChorus2, kChorus3};
+    constexpr double kSwell[] = {0.7, 0.8, 0.9, 1.0};
+    constexpr double kTwinLevel = 0.7;
+    constexpr double kPadLevel = 0.75;  // of the section's pad volume, for each of the six channels
+    auto level = [&](int row) {
+        const int ramp = s.pad_from + (s.pad_to - s.pad_from) * row / (rows - 1);
+        const int in_bar = row % kRowsPerBar;
+        return scaled(ramp, kPadLevel * (in_bar < 4 ? kSwell[in_bar] : 1.0));
+    };
     for (int bar = 0; bar * kRowsPerBar < rows; ++bar) {
         const Chord& now = chord(s.chords[static_cast<std::size_t>(bar)]);
         const Chord* before = bar > 0 ? &chord(s.chords[static_cast<std::size_t>(bar - 1)])
                                       : previous_chord ? &chord(previous_chord) : nullptr;
-        for (int v = 0; v < 3; ++v) {
+        for (std::size_t v = 0; v < 3; ++v) {
             // A voice that keeps its note rings on instead of starting again.
-            if (before && std::strcmp(before->pad[static_cast<std::size_t>(v)], now.pad[static_cast<std::size_t>(v)]) == 0)
-                continue;
-            play(p, bar * kRowsPerBar, voices[v], note(now.pad[static_cast<std::size_t>(v)]), kInsPad, s.pad_from);
+            if (before && std::strcmp(before->pad[v], now.pad[v]) == 0) continue;
+            const std::uint8_t n = note(now.pad[v]);
+            play(p, bar * kRowsPerBar, voices[v], n, kInsPad, level(bar * kRowsPerBar));
+            play(p, bar * kRowsPerBar, twins[v], n, kInsPadSharp, scaled(level(bar * kRowsPerBar), kTwinLevel));
+            // The twin starts where the sample's loop does, so its three inner voices beat out of step with
+            // the first copy's instead of adding up with them.
+            command(p, bar * kRowsPerBar, twins[v], 'O', kPadLoopOffset);
         }
     }
+    int written = -1;
     for (int row = 0; row < rows; ++row) {
-        const int v = s.pad_from + (s.pad_to - s.pad_from) * row / (rows - 1);
-        for (Channel ch : voices)
-            if (s.pad_from != s.pad_to || row == 0) volume(p, row, ch, v);
+        const int v = level(row);
+        if (v == written) continue;
+        for (std::size_t i = 0; i < 3; ++i) {
+            volume_at(p, row, voices[i], v);
+            volume_at(p, row, twins[i], scaled(v, kTwinLevel));
+        }
+        written = v;
     }
 }
 
@@ -426,12 +530,52 @@ void write_arp(s3m::Pattern& p, const Section& s, int rows) {
     }
 }
 
-// The last section: a global fade over its rows, then the song ends.
-void write_ending(s3m::Pattern& p, int rows) {
+// The level on each row: from level_from to level_to in a straight line. The last section fades by a
+// constant ratio per row instead, as a struck chord dies.
+constexpr double kDyingPerRow = 0.85;
+
+std::vector<double> section_gains(const Section& s, int rows) {
+    std::vector<double> gains;
+    double dying = s.level_from;
     for (int row = 0; row < rows; ++row) {
-        const int v = 64 - (63 * row) / (rows - 1);  // 64 .. 1
-        command(p, row, kControl, 'V', static_cast<std::uint8_t>(v));
+        const int level = s.last ? std::max(s.level_to, static_cast<int>(dying + 0.5))
+                                 : s.level_from + (s.level_to - s.level_from) * row / (rows - 1);
+        dying *= kDyingPerRow;
+        gains.push_back(level / 64.0);
     }
+    return gains;
+}
+
+// Scales the volume of every sounding note by the row's gain, following each channel from pattern to
+// pattern: a note's volume is rewritten whenever the gain moves it, so held notes swell and fade too.
+class Leveller {
+public:
+    void apply(s3m::Pattern& p, const std::vector<double>& gains) {
+        for (std::size_t row = 0; row < gains.size(); ++row)
+            for (std::size_t ch = 0; ch < kChannels; ++ch) {
+                s3m::Cell& c = p[row][ch];
+                Track& t = tracks_[ch];
+                const bool struck = c.note < s3m::kNoteCut;
+                if (c.note == s3m::kNoteCut) t = Track{};
+                if (c.volume >= 0) t.volume = c.volume;
+                else if (struck) t.volume = 64;  // the samples' default volume
+                if (t.volume < 0) continue;
+                const int v = scaled(t.volume, gains[row]);
+                if (struck || c.volume >= 0 || v != t.written) c.volume = v;
+                t.written = v;
+            }
+    }
+private:
+    struct Track {
+        int volume = -1;   // before the gain; -1 = nothing sounding
+        int written = -1;  // as last written
+    };
+    std::array<Track, kChannels> tracks_;
+};
+
+// The last section ends the song on its last row.
+void write_control(s3m::Pattern& p, const Section& s, int rows) {
+    if (!s.last) return;
     s3m::Cell& c = p.at(static_cast<std::size_t>(rows - 1)).at(kControl);
     c.command = s3m::effect('C');  // break to row 0 of the end of the order list: the song ends here
     c.info = 0;
@@ -445,7 +589,8 @@ s3m::Pattern compose(const Section& s, const char* previous_chord) {
     write_pad(p, s, previous_chord, rows);
     write_arp(p, s, rows);
     write_lead(p, s, rows);
-    if (s.last) write_ending(p, rows);
+    write_counter(p, s, rows);
+    write_control(p, s, rows);
     return p;
 }
 
@@ -466,7 +611,7 @@ s3m::Song make_song() {
     song.title = "Aryx";
     song.speed = 6;
     song.tempo = 125;
-    song.master_volume = 68;
+    song.master_volume = 90;
     song.pans.assign(kPans.begin(), kPans.end());
     // In the order of the Instrument enum.
     song.samples = {
@@ -477,23 +622,52 @@ s3m::Song make_song() {
         sample("crash", synth::make_crash(), synth::kDrumRate),
         sample("bass", synth::make_bass(), synth::kTonalC2Spd),
         sample("pad", synth::make_pad(), synth::kTonalC2Spd),
+        sample("pad, a little sharp", synth::make_pad(), kSharpC2Spd),
         sample("lead", synth::make_lead(), synth::kTonalC2Spd),
         sample("pluck", synth::make_pluck(), synth::kTonalC2Spd),
+        sample("bell", synth::make_bell(), synth::kTonalC2Spd),
     };
     const char* previous_chord = nullptr;
+    Leveller leveller;
     for (const Section& s : kSections) {
         song.orders.push_back(static_cast<std::uint8_t>(song.patterns.size()));
         song.patterns.push_back(compose(s, previous_chord));
+        leveller.apply(song.patterns.back(), section_gains(s, s.last ? kLastRows : s3m::kRows));
         previous_chord = s.chords[3];
     }
     return song;
 }
 
+const char* role_name(Role r) {
+    switch (r) {
+        case Role::kIntro: return "intro";
+        case Role::kBreakdown: return "breakdown";
+        case Role::kBuild: return "build";
+        case Role::kPeak: return "peak";
+        case Role::kEnding: return "ending";
+        case Role::kNone: break;
+    }
+    return "-";
+}
+
+void print_sections() {
+    int row = 0;
+    for (const Section& s : kSections) {
+        const int rows = s.last ? kLastRows : s3m::kRows;
+        std::printf("%.2f %.2f %s %s\n", row * kRowSeconds, (row + rows) * kRowSeconds, role_name(s.role), s.name);
+        row += rows;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--sections") == 0) {
+        print_sections();
+        return 0;
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: s3m_composer <out.s3m>\n");
+        std::fprintf(stderr, "usage: s3m_composer <out.s3m>\\n       s3m_composer --sections\\n");
         return 2;
     }
     try {
@@ -503,7 +677,7 @@ int main(int argc, char** argv) {
         const bool written = std::fwrite(image.data(), 1, image.size(), f) == image.size();
         if (std::fclose(f) != 0 || !written) throw std::runtime_error(std::string("cannot write ") + argv[1]);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "s3m_composer: %s\n", e.what());
+        std::fprintf(stderr, "s3m_composer: %s\\n", e.what());
         std::remove(argv[1]);
         return 1;
     }

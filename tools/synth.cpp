@@ -31,18 +31,20 @@ double metallic(double t, double scale) {
     return sum / 6.0;
 }
 
-std::vector<double> cymbal(double seconds, double decay_s, double metal_scale, double cutoff_hz, std::uint32_t seed) {
+// The band between the two cut-offs, with two stages on each side: a rounder top than bare noise.
+std::vector<double> cymbal(double seconds, double decay_s, double metal_scale, double cutoff_hz, double top_hz,
+                           std::uint32_t seed) {
     const std::size_t n = static_cast<std::size_t>(seconds * kDrumRate);
     std::vector<double> s(n);
     Noise noise(seed);
-    OnePole hp1(cutoff_hz, kDrumRate), hp2(cutoff_hz, kDrumRate), lp(15000.0, kDrumRate);
+    OnePole hp1(cutoff_hz, kDrumRate), hp2(cutoff_hz, kDrumRate), lp1(top_hz, kDrumRate), lp2(top_hz, kDrumRate);
     const double step = exp_neg(1.0 / (decay_s * kDrumRate));
     double env = 1.0;
     for (std::size_t i = 0; i < n; ++i) {
         const double t = static_cast<double>(i) / kDrumRate;
         const double attack = std::min(1.0, static_cast<double>(i) / 40.0);
         const double raw = 0.55 * metallic(t, metal_scale) + 0.6 * noise.next();
-        s[i] = lp.low(hp2.high(hp1.high(raw))) * env * attack;
+        s[i] = lp2.low(lp1.low(hp2.high(hp1.high(raw)))) * env * attack;
         env *= step;
     }
     fade_tail(s, kDrumRate / 100);
@@ -144,7 +146,7 @@ Tone make_kick() {
         phase += hz / kDrumRate;
         const double body = sine_turns(phase) * exp_neg(t / 0.17) * std::min(1.0, t / 0.0006);
         const double click = click_lp.low(noise.next()) * exp_neg(t / 0.0025) * 0.5;
-        s[i] = soft_clip(1.5 * (body + click));
+        s[i] = soft_clip(2.2 * (body + click));  // driven: more weight for the same peak
     }
     fade_tail(s, kDrumRate / 100);
     return one_shot(s, 0.9);
@@ -154,41 +156,53 @@ Tone make_snare() {
     const std::size_t n = static_cast<std::size_t>(0.32 * kDrumRate);
     std::vector<double> s(n);
     Noise noise(0x5A4E);
-    OnePole hp(1400.0, kDrumRate), lp(9000.0, kDrumRate);
+    OnePole hp(900.0, kDrumRate), lp1(5000.0, kDrumRate), lp2(5000.0, kDrumRate), crack_lp(8000.0, kDrumRate);
     double p1 = 0.0, p2 = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
         const double t = static_cast<double>(i) / kDrumRate;
         p1 += (180.0 + 40.0 * exp_neg(t / 0.01)) / kDrumRate;
         p2 += 330.0 / kDrumRate;
         const double tone = 0.6 * sine_turns(p1) * exp_neg(t / 0.055) + 0.3 * sine_turns(p2) * exp_neg(t / 0.03);
-        const double rattle = lp.low(hp.high(noise.next())) * exp_neg(t / 0.1);
-        s[i] = soft_clip(1.2 * (tone + 1.1 * rattle)) * std::min(1.0, t / 0.0005);
+        const double white = noise.next();
+        const double rattle = lp2.low(lp1.low(hp.high(white))) * exp_neg(t / 0.065);
+        const double crack = crack_lp.low(white) * exp_neg(t / 0.004);  // the stick's hit, over in a few ms
+        s[i] = soft_clip(1.2 * (tone + 1.6 * rattle + 0.35 * crack)) * std::min(1.0, t / 0.0005);
     }
     fade_tail(s, kDrumRate / 100);
     return one_shot(s, 0.9);
 }
 
-Tone make_closed_hat() { return one_shot(cymbal(0.09, 0.018, 1.0, 7000.0, 0x4A7C), 0.85); }
-Tone make_open_hat() { return one_shot(cymbal(0.5, 0.15, 1.0, 6500.0, 0x0BE4), 0.85); }
-Tone make_crash() { return one_shot(cymbal(1.9, 0.55, 1.6, 3500.0, 0xC2A5), 0.85); }
+Tone make_closed_hat() { return one_shot(cymbal(0.07, 0.012, 1.0, 4500.0, 8000.0, 0x4A7C), 0.85); }
+Tone make_open_hat() { return one_shot(cymbal(0.4, 0.09, 1.0, 4000.0, 7500.0, 0x0BE4), 0.85); }
+Tone make_crash() { return one_shot(cymbal(1.9, 0.45, 1.6, 2500.0, 6500.0, 0xC2A5), 0.85); }
 
 Tone make_bass() {
     // A saw through a closing low-pass plus a sub: bright pluck in the head, round hum in the loop.
+    // The pitch starts a fifth high and falls to the note within two cycles, the thump of a plucked string.
     constexpr int kHead = 24 * kCycle;
-    return additive(kHead, kCycle, 40, kCycle, std::vector<double>(41, 0.0),
-                    [](int k, double x) {
-                        const double cutoff = 5.0 + 11.0 * settle(x, 4.0);
-                        const double level = (0.8 + 0.2 * settle(x, 3.0)) * std::min(1.0, x * kHead / 48.0);
-                        const double saw = 1.0 / k / (1.0 + (k / cutoff) * (k / cutoff) * (k / cutoff) * (k / cutoff));
-                        return level * (saw + (k == 1 ? 0.6 : 0.0));
-                    },
-                    0.9);
+    constexpr int kHarmonics = 40;
+    std::vector<double> s(static_cast<std::size_t>(kHead + kCycle));
+    double phase = 0.0;  // in cycles; the loop repeats one whole cycle from wherever the head left it
+    for (int n = 0; n < kHead + kCycle; ++n) {
+        const double x = n < kHead ? static_cast<double>(n) / kHead : 1.0;
+        const double cycles = static_cast<double>(n) / kCycle;
+        const double cutoff = 5.0 + 11.0 * settle(x, 4.0);
+        const double level = (0.8 + 0.2 * settle(x, 3.0)) * std::min(1.0, x * kHead / 48.0);
+        double sum = 0.0;
+        for (int k = 1; k <= kHarmonics; ++k) {
+            const double saw = 1.0 / k / (1.0 + (k / cutoff) * (k / cutoff) * (k / cutoff) * (k / cutoff));
+            sum += level * (saw + (k == 1 ? 0.6 : 0.0)) * sine_turns(k * phase);
+        }
+        s[static_cast<std::size_t>(n)] = sum;
+        phase += (n < kHead ? 1.0 + 0.5 * exp_neg(cycles / 0.7) : 1.0) / kCycle;
+    }
+    return Tone{to_pcm16(s, 0.9), true, kHead, kHead + kCycle};
 }
 
 Tone make_pad() {
     // Voices of 99, 100 and 101 cycles per loop: the loop is one full period of their beating.
     constexpr int kLoop = 100 * kCycle;
-    constexpr int kHead = 50 * kCycle;
+    constexpr int kHead = static_cast<int>(kPadLoopBegin);
     constexpr int kHarmonics = 10;
     static constexpr int kVoiceCycles[] = {99, 100, 101, 200};
     static constexpr double kVoiceLevel[] = {0.7, 1.0, 0.7, 0.25};
@@ -232,6 +246,19 @@ Tone make_pluck() {
                         const double cutoff = 2.5 + 16.0 * settle(x, 6.0);
                         const double level = (0.08 + 0.92 * settle(x, 5.0)) * std::min(1.0, x * kHead / 16.0);
                         return level / k / (1.0 + (k / cutoff) * (k / cutoff) * (k / cutoff));
+                    },
+                    0.9);
+}
+
+Tone make_bell() {
+    // Electric-piano-like bell: the upper partials ring out quickly, a soft round tone stays.
+    constexpr int kHead = 192 * kCycle;
+    return additive(kHead, kCycle, 6, kCycle, random_phases(6, 0xBE11),
+                    [](int k, double x) {
+                        static constexpr double kPartial[] = {0.0, 1.0, 0.45, 0.3, 0.2, 0.12, 0.08};
+                        const double ring = k == 1 ? 1.0 : settle(x, 3.0 + 2.0 * k);
+                        const double level = (0.3 + 0.7 * settle(x, 4.0)) * std::min(1.0, x * kHead / 12.0);
+                        return level * kPartial[k] * ring;
                     },
                     0.9);
 }

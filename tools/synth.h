@@ -51,9 +51,11 @@ Tone make_crash();
 // Each has its attack and decay in the head and loops whole cycles of a steady tail.
 constexpr int kCycle = 128;
 constexpr std::uint32_t kTonalC2Spd = 33488;
-Tone make_bass();
+Tone make_bass();                                   // its pitch falls onto the note in the first cycles
 Tone make_pad();                                    // three detuned voices; the loop holds their whole beat
+constexpr std::uint32_t kPadLoopBegin = 50 * kCycle;
 Tone make_lead();
 Tone make_pluck();
+Tone make_bell();
 
 }  // namespace synth

@@ -5,8 +5,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -200,4 +202,30 @@ TEST(S3mComposerCommand, UnwritablePathFailsWithAMessage) {
         run_and_capture("'" + kComposerPath + "' /nonexistent/tolvik/Aryx.s3m 2>&1; echo \"exit=$?\"");
     EXPECT_NE(out.find("cannot create /nonexistent/tolvik/Aryx.s3m"), std::string::npos) << out;
     EXPECT_NE(out.find("exit=1"), std::string::npos) << out;
+}
+
+// The section map is what tools/song_figures.sh finds the breakdown and the peak by: it must
+// describe the module as written, one section per order, end to end.
+TEST_F(S3mComposer, SectionMapMatchesTheModule) {
+    const std::string map = run_and_capture("'" + kComposerPath + "' --sections");
+    std::istringstream lines(map);
+    double start = 0, end = 0, previous_end = 0;
+    std::string role, name;
+    std::size_t sections = 0;
+    std::map<std::string, int> roles;
+    for (std::string line; std::getline(lines, line); ++sections) {
+        std::istringstream fields(line);
+        ASSERT_TRUE(fields >> start >> end >> role) << line;
+        EXPECT_NEAR(start, previous_end, 1e-9) << line;
+        EXPECT_GT(end, start) << line;
+        ++roles[role];
+        previous_end = end;
+    }
+    std::size_t played_orders = 0;
+    while (played_orders < orders() && file[0x60 + played_orders] != 255) ++played_orders;
+    EXPECT_EQ(sections, played_orders);
+    EXPECT_EQ(roles["breakdown"], 1) << map;
+    EXPECT_GE(roles["peak"], 1) << map;
+    openmpt::module module(file);
+    EXPECT_NEAR(previous_end, module.get_duration_seconds(), 0.01);
 }
