@@ -74,7 +74,7 @@ TEST(DefaultShowEnd, MusicAndCreditsEndTogetherJustBeforeTheEndCue) {
     const fs::path frames = dir / "frames";
     std::string shots;
     const std::uint32_t first = (end - kWindowMs) / kFrameMs * kFrameMs;
-    for (std::uint32_t t = first; t <= end + kFrameMs; t += kFrameMs) {
+    for (std::uint32_t t = first; t < end + kFrameMs; t += kFrameMs) {  // up to the end cue's frame
         if (!shots.empty()) shots += ',';
         shots += std::to_string(t);
     }
