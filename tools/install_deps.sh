@@ -12,6 +12,15 @@ packages=(
   clang libclang-rt-14-dev
 )
 
+# The browser build and its tests (tools/build_web.sh, tools/test_web.sh): emscripten with its
+# compiler and optimiser, and Chromium to play the page headless. Only with --web.
+web_packages=(emscripten binaryen clang lld chromium nodejs)
+if [[ "${1:-}" == "--web" ]]; then
+  packages=("${web_packages[@]}")
+  # Node's package manager comes with node from other sources; Debian packs it apart.
+  command -v npm >/dev/null || packages+=(npm)
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
@@ -23,5 +32,5 @@ echo "Installing: ${missing[*]}"
 sudo=()
 [[ $(id -u) -eq 0 ]] || sudo=(sudo)
 export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -qq
-"${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+"${sudo[@]}" apt-get -o DPkg::Lock::Timeout=900 update -qq
+"${sudo[@]}" apt-get -o DPkg::Lock::Timeout=900 install -y --no-install-recommends "${missing[@]}"
