@@ -17,8 +17,9 @@ jobs=${TOLVIK_JOBS:-$(nproc)}
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 # Newer node's own fetch cannot load a .wasm by path, as emscripten 3.1.6 asks it to.
 export NODE_OPTIONS="${NODE_OPTIONS:-} --no-experimental-fetch"
-# Both the wasm flags and the libraries' own: size matters less than frame time here.
-# libopenmpt catches its own exceptions (a damaged module), so it needs catching support.
+# libopenmpt catches its own exceptions (a damaged module), so it needs catching support; it
+# is built at -O1, which halves its long compile (130 heavy C++ files) and still mixes one
+# module in a few per cent of a frame.
 cflags="-O2"
 mkdir -p "$prefix" "$deps/build"
 
@@ -60,7 +61,7 @@ fi
 if ! done_stamp libopenmpt; then
   rm -rf "$deps/build/libopenmpt" && mkdir -p "$deps/build/libopenmpt"
   (cd "$deps/build/libopenmpt" &&
-   CXXFLAGS="$cflags -fexceptions" CFLAGS="$cflags" LDFLAGS="-fexceptions" \
+   CXXFLAGS="-O1 -fexceptions" CFLAGS="$cflags" LDFLAGS="-fexceptions" \
    emconfigure "$deps/src/libopenmpt/configure" --prefix="$prefix" \
      --enable-static --disable-shared \
      --disable-openmpt123 --disable-examples --disable-tests --disable-doxygen-doc \
