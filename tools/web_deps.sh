@@ -52,7 +52,9 @@ if ! done_stamp freetype; then
   emcmake cmake -Wno-dev -S "$deps/src/freetype" -B "$deps/build/freetype" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_C_FLAGS="$cflags" \
     -DBUILD_SHARED_LIBS=OFF -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_HARFBUZZ=ON \
-    -DFT_DISABLE_BROTLI=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_ZLIB=ON >/dev/null
+    -DFT_DISABLE_BROTLI=ON -DFT_DISABLE_PNG=ON \
+    `# the zlib above: without it FreeType compiles in a copy of its own, whose symbols clash` \
+    -DFT_REQUIRE_ZLIB=ON -DZLIB_LIBRARY="$prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$prefix/include" >/dev/null
   cmake --build "$deps/build/freetype" -j"$jobs" >/dev/null
   cmake --install "$deps/build/freetype" >/dev/null
   mark_done freetype

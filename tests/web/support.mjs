@@ -50,6 +50,8 @@ export async function launchChromium() {
   const browser = await puppeteer.launch({
     executablePath: process.env.TOLVIK_CHROMIUM || '/usr/bin/chromium',
     headless: true,
+    // The deterministic mode keeps the page busy for a while; the protocol waits for it.
+    protocolTimeout: 600000,
     userDataDir: profile,
     args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
            '--disable-component-update', '--disable-sync', '--window-size=1024,768'],
