@@ -70,14 +70,14 @@ test('F shows the FPS line', async () => {
   await waitForNotice(page, START);
   await page.keyboard.press('Enter');
   await sleep(600);
-  // A black show: the FPS line is the only thing drawn, white text at the top left.
+  // A black show: the FPS line is the only thing drawn, white (smoothed) text at the top left.
   const corner = async () => {
     const rgba = await canvasPixels(page);
     let white = 0;
     for (let y = 5; y < 20; ++y)
       for (let x = 5; x < 60; ++x) {
         const i = (y * 800 + x) * 4;
-        if (rgba[i] === 255 && rgba[i + 1] === 255 && rgba[i + 2] === 255) ++white;
+        if (rgba[i] > 128 && rgba[i] === rgba[i + 1] && rgba[i + 1] === rgba[i + 2]) ++white;
       }
     return white;
   };
