@@ -54,7 +54,7 @@ test('the page renders every asked shot', () => {
 });
 
 for (const [time, label, exact] of SHOTS) {
-  test(`${label} at ${time} ms: ${exact ? 'the same bytes' : 'at least 99.9 % of pixels'} as the desktop capture`, () => {
+  test(`${label} at ${time} ms: ${exact ? 'the same bytes' : 'at least 99.9 % of pixels'} as the desktop capture`, (t) => {
     const frame = web.frames.find((f) => f.time === time);
     assert.ok(frame, 'no frame from the page');
     const ours = decode(Buffer.from(frame.png, 'base64'));
@@ -66,6 +66,7 @@ for (const [time, label, exact] of SHOTS) {
       if (ours.data[i] !== theirs.data[i] || ours.data[i + 1] !== theirs.data[i + 1] || ours.data[i + 2] !== theirs.data[i + 2]) ++differ;
     }
     const pixels = ours.width * ours.height;
+    t.diagnostic(`${differ} of ${pixels} pixels differ`);
     if (exact) assert.equal(differ, 0, `${differ} pixels differ`);
     else assert.ok(differ <= pixels / 1000, `${differ} of ${pixels} pixels differ`);
   });
