@@ -18,8 +18,8 @@ export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 # Newer node's own fetch cannot load a .wasm by path, as emscripten 3.1.6 asks it to.
 export NODE_OPTIONS="${NODE_OPTIONS:-} --no-experimental-fetch"
 # libopenmpt catches its own exceptions (a damaged module), so it needs catching support; it
-# is built at -O1, which halves its long compile (130 heavy C++ files) and still mixes one
-# module in a few per cent of a frame.
+# is built at -O1 to shorten its long compile (130 heavy C++ files): mixing one module needs
+# little speed.
 cflags="-O2"
 mkdir -p "$prefix" "$deps/build"
 

@@ -3,6 +3,7 @@
 // the figures as JSON. No assertion on them: speed is reported, not tested.
 //   node tests/web/bench.mjs OUT.json [FRAMES]
 import {writeFileSync} from 'node:fs';
+import {loadavg} from 'node:os';
 import {resolve} from 'node:path';
 import {launchChromium, openPage, serveSite} from './support.mjs';
 
@@ -18,6 +19,7 @@ try {
   const bench = await page.evaluate(() => window.tolvikBench);
   bench.chromium = await chromium.browser.version();
   bench.errors = errors;
+  bench.load = loadavg().map((x) => x.toFixed(1)).join(', ');
   writeFileSync(out, JSON.stringify(bench, null, 2) + '\n');
   for (const [name, r] of Object.entries(bench.results))
     console.log(`${name.padEnd(12)} median ${r.median_us.toFixed(0).padStart(6)} µs  max ${r.max_us.toFixed(0).padStart(6)} µs`);
