@@ -12,9 +12,11 @@ build=${TOLVIK_BUILD_DIR:-build}
 tools/build_web.sh
 [[ -x "$build/bin/tolvik_demo" ]] || cmake --build "$build" -j"${TOLVIK_JOBS:-$(nproc)}" --target tolvik_demo
 
-# Exactly the versions in package-lock.json; puppeteer-core never downloads a browser.
-if [[ ! -d tests/web/node_modules ]] || ! cmp -s tests/web/package-lock.json tests/web/node_modules/.package-lock.json; then
-  (cd tests/web && npm ci --no-audit --no-fund --ignore-scripts --loglevel=error)
+# Exactly the versions in package-lock.json, installed again only when it changes;
+# puppeteer-core never downloads a browser (and no package's install script runs).
+if ! cmp -s tests/web/package-lock.json tests/web/node_modules/.installed-lock.json; then
+  (cd tests/web && npm ci --no-audit --no-fund --ignore-scripts --loglevel=error &&
+   cp package-lock.json node_modules/.installed-lock.json)
 fi
 
 export TOLVIK_SITE="$PWD/build-web/site" TOLVIK_PROGRAM="$PWD/$build/bin/tolvik_demo"
