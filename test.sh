@@ -1,22 +1,22 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the normal suite, the same suite
-# under AddressSanitizer and UndefinedBehaviorSanitizer, a short run of each fuzz target, then
-# the browser build in headless Chromium. TOLVIK_FUZZ_SECONDS=0 skips the fuzzing, TOLVIK_WEB=0
-# the browser build; the build folders can be moved with TOLVIK_BUILD_DIR, TOLVIK_ASAN_DIR and
-# TOLVIK_FUZZ_DIR.
+# Installs what is missing (the show's packages and the test, benchmark and fuzzing ones), builds
+# everything, and runs every test: the normal suite, the same suite under AddressSanitizer and
+# UndefinedBehaviorSanitizer, a short run of each fuzz target, then the browser build in headless
+# Chromium. TOLVIK_FUZZ_SECONDS=0 skips the fuzzing, TOLVIK_WEB=0 the browser build; the build
+# folders can be moved with TOLVIK_BUILD_DIR, TOLVIK_ASAN_DIR and TOLVIK_FUZZ_DIR.
 set -euo pipefail
 cd "$(dirname "$0")"
-tools/install_deps.sh
+tools/install_deps.sh show test
 jobs=$(nproc)
 build=${TOLVIK_BUILD_DIR:-build}
 asan=${TOLVIK_ASAN_DIR:-build-asan}
 fuzz_seconds=${TOLVIK_FUZZ_SECONDS:-5}
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTOLVIK_BUILD_TESTS=ON -DTOLVIK_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" -j"$jobs"
 ctest --test-dir "$build" --output-on-failure -j"$jobs"
 
-cmake -S . -B "$asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVIK_SANITIZE=ON -DTOLVIK_BUILD_BENCH=OFF >/dev/null
+cmake -S . -B "$asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVIK_SANITIZE=ON -DTOLVIK_BUILD_TESTS=ON -DTOLVIK_BUILD_BENCH=OFF >/dev/null
 cmake --build "$asan" -j"$jobs"
 # The leak check cannot run under a tracer (a debugger, some sandboxes): it would fail every
 # program at exit whatever it leaked. Only then is it left out, and loudly.

@@ -1,6 +1,7 @@
 #include "UMain.h"
 
 #include <algorithm>
+#include <new>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -31,7 +32,10 @@ constexpr std::uint32_t kMusicStopSum = 141000;
 std::atomic<bool> g_stop_signal{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler needs a lock-free flag");
 
-extern "C" void on_stop_signal(int) { g_stop_signal.store(true); }
+extern "C" void on_stop_signal(int) {
+    g_stop_signal.store(true);
+    cancel_error_boxes();  // an open box would keep the loop from ever seeing the flag
+}
 
 // The FPS line's look, in its order: solid black box, plain Verdana 8 pt in the given colour.
 void set_line_style(TCanvas& canvas, TColor colour) {
@@ -113,10 +117,10 @@ void TfrmMain::DXTimerTimer() {
         }
         SetEffect(kind, param);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "tolvik_demo: effect %d (param %d) failed: %s\n", kind, param, e.what());
+        std::fprintf(stderr, "%s: effect %d (param %d) failed: %s\n", program_name().c_str(), kind, param, e.what());
         return;
     } catch (...) {
-        std::fprintf(stderr, "tolvik_demo: effect %d (param %d) failed: unknown error\n", kind, param);
+        std::fprintf(stderr, "%s: effect %d (param %d) failed: unknown error\n", program_name().c_str(), kind, param);
         return;
     }
 
@@ -210,7 +214,7 @@ void TfrmMain::LoadTimeline() {
     }
     TimelineLoadedCleanly = failure.empty();
     if (failure.empty()) return;
-    std::fprintf(stderr, "tolvik_demo: %s\n", failure.c_str());
+    std::fprintf(stderr, "%s: %s\n", program_name().c_str(), failure.c_str());
     show_error_box(kTimelineErrorCaption, kTimelineErrorText);
 }
 
@@ -267,19 +271,28 @@ void TfrmMain::reload() {
     EndTime = kDefaultEndTime;
     MusicTime = kDefaultMusicTime;
     EndCueLoaded = false;
-    // The table the show itself would build; every bad line for the author.
-    const TimelineParse parse = read_timeline_file(path);
-    apply_timeline(*this, parse);
-    TimelineLoadedCleanly = parse.ok();
-    if (parse.ok()) {
-        message_ = "reloaded";
-    } else {
-        const TimelineParse all = read_timeline_file(path, TimelineErrors::CollectAll);
-        for (const TimelineError& e : all.errors)
-            std::fprintf(stderr, "tolvik_demo: %s\n", e.line == 0 ? e.reason.c_str() : (path + " " + describe(e)).c_str());
-        const TimelineError& first = all.errors.empty() ? parse.errors.front() : all.errors.front();
-        message_ = first.line == 0 ? first.reason : std::string(kTimelineFileName) + " " + describe(first);
-        if (all.errors.size() > 1) message_ += " (+" + std::to_string(all.errors.size() - 1) + " more)";
+    // The table the show itself would build; every bad line for the author. Memory running out
+    // on the way is the file's failure, not the session's end.
+    try {
+        const TimelineParse parse = read_timeline_file(path);
+        apply_timeline(*this, parse);
+        TimelineLoadedCleanly = parse.ok();
+        if (parse.ok()) {
+            message_ = "reloaded";
+        } else {
+            const TimelineParse all = read_timeline_file(path, TimelineErrors::CollectAll);
+            for (const TimelineError& e : all.errors)
+                std::fprintf(stderr, "%s: %s\n", program_name().c_str(), e.line == 0 ? e.reason.c_str() : (path + " " + describe(e)).c_str());
+            const TimelineError& first = all.errors.empty() ? parse.errors.front() : all.errors.front();
+            message_ = first.line == 0 ? first.reason : std::string(kTimelineFileName) + " " + describe(first);
+            if (all.errors.size() > 1) message_ += " (+" + std::to_string(all.errors.size() - 1) + " more)";
+        }
+    } catch (const std::bad_alloc&) {
+        Timeline.clear();
+        TimelineCount = 0;
+        TimelineLoadedCleanly = false;
+        message_ = path + ": is too large for the memory left";
+        std::fprintf(stderr, "%s: %s\n", program_name().c_str(), message_.c_str());
     }
     rebuild_due_ = true;
     redraw_due_ = true;
@@ -355,7 +368,7 @@ void TfrmMain::timer_event_reported() {
         timer_event();
         last_frame_failure_.clear();
     } catch (const std::exception& e) {
-        if (last_frame_failure_ != e.what()) std::fprintf(stderr, "tolvik_demo: frame failed: %s\n", e.what());
+        if (last_frame_failure_ != e.what()) std::fprintf(stderr, "%s: frame failed: %s\n", program_name().c_str(), e.what());
         last_frame_failure_ = e.what();
     }
 }
@@ -380,8 +393,23 @@ void install_stop_signals() {
 
 bool stop_signal_received() { return g_stop_signal.load(); }
 
+namespace {
+
+int display_failed(const std::exception& e) {
+    std::fprintf(stderr, "%s: cannot open the display: %s; to record without a screen use --capture FILE.mp4\n",
+                 program_name().c_str(), e.what());
+    return 1;
+}
+
+}  // namespace
+
 int run_show(const ShowSettings& settings) {
     install_stop_signals();
+    try {
+        check_sdl_display();
+    } catch (const DisplayError& e) {
+        return display_failed(e);
+    }
     SdlDisplayOptions display_options;
     display_options.windowed = settings.windowed;
     display_options.display_index = settings.display_index;
@@ -389,7 +417,7 @@ int run_show(const ShowSettings& settings) {
     if (settings.display_index != 0) {
         const int count = sdl_display_count();
         if (settings.display_index >= count) {
-            std::fprintf(stderr, "tolvik_demo: there is no display %d (found %d); using display 0\n",
+            std::fprintf(stderr, "%s: there is no display %d (found %d); using display 0\n", program_name().c_str(),
                          settings.display_index, count);
             display_options.display_index = 0;
         }
@@ -407,10 +435,9 @@ int run_show(const ShowSettings& settings) {
     try {
         display->Initialize();
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "tolvik_demo: cannot open the display: %s\n", e.what());
         reset_effects_unit();
         frmMain.Destroy();
-        return 1;
+        return display_failed(e);
     }
     frmMain.DXDrawInitialize();
 

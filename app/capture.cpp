@@ -2,13 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
-#include <system_error>
+#include <vector>
 
 #include <unistd.h>
 
@@ -17,8 +15,12 @@
 #include "clock.h"
 #include "display.h"
 #include "message_box.h"
+#include "paths.h"
+#include "output_folder.h"
 #include "png_writer.h"
+#include "process.h"
 #include "sound.h"
+#include "timeline_loader.h"
 #include "video_encoder.h"
 
 namespace {
@@ -31,7 +33,7 @@ std::string frame_file_name(std::uint32_t show_time) {
 
 // What the flip writes: the current frame when it is wanted, and the first write error.
 struct FrameSink {
-    std::filesystem::path directory;
+    const OutputFolder* folder = nullptr;
     VideoEncoder* video = nullptr;          // set: every frame goes to the video instead
     bool wanted = false;
     std::uint32_t show_time = 0;
@@ -39,8 +41,12 @@ struct FrameSink {
     void consume(const Picture& frame) {
         if (!wanted || !error.empty()) return;
         try {
-            if (video) video->write_frame(frame);
-            else write_png((directory / frame_file_name(show_time)).string(), frame);
+            if (video) {
+                video->write_frame(frame);
+            } else {
+                const std::vector<std::uint8_t> png = encode_png(frame);
+                folder->write(frame_file_name(show_time), [&](const ByteSink& out) { out(png.data(), png.size()); });
+            }
         } catch (const std::exception& e) {
             error = e.what();
         }
@@ -49,21 +55,22 @@ struct FrameSink {
 
 // Restores the process-wide hooks whatever way the capture ends.
 struct HookGuard {
-    struct sigaction old_pipe {};
-    HookGuard() {
-        // A writer to a pipe whose reader has gone gets an error to report, not a silent death.
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        sigaction(SIGPIPE, &ignore, &old_pipe);
-    }
     ~HookGuard() {
         set_error_box_hook({});
         set_sound_backend(nullptr);
         use_real_clock();
-        sigaction(SIGPIPE, &old_pipe, nullptr);
     }
 };
+
+// The show time of the frame in which the end cue at end_time closes the show: the first at or after it.
+std::uint64_t end_cue_frame(std::uint32_t start, int fps, std::uint32_t end_time) {
+    const auto frame_time = [&](std::uint64_t k) { return start + k * 1000 / static_cast<std::uint64_t>(fps); };
+    if (end_time <= start) return start;
+    std::uint64_t k = (static_cast<std::uint64_t>(end_time - start) * static_cast<std::uint64_t>(fps)) / 1000;
+    while (k > 0 && frame_time(k - 1) >= end_time) --k;
+    while (frame_time(k) < end_time) ++k;
+    return frame_time(k);
+}
 
 // Redraws the bar at most ten times a second of real time.
 class Progress {
@@ -118,21 +125,22 @@ std::string progress_line(std::uint64_t done_ms, std::uint64_t total_ms, double 
 }
 
 int run_capture(const CaptureSettings& settings) {
-    install_stop_signals();
+    // Stop signals end the capture in order: the frames so far, the music up to them, the video finished.
+    StopSignals signals;
     HookGuard restore;
     set_error_box_hook([](const std::string& caption, const std::string& text) {
-        std::fprintf(stderr, "tolvik_demo: %s: %s\n", caption.c_str(), text.c_str());
+        std::fprintf(stderr, "%s: %s: %s\n", program_name().c_str(), caption.c_str(), text.c_str());
     });
     set_virtual_tick(settings.tick0 + settings.start);
     std::unique_ptr<OfflineSoundBackend> sound = make_offline_sound_backend();
     set_sound_backend(sound.get());
 
     FrameSink sink;
-    sink.directory = settings.directory;
     std::unique_ptr<TDXDraw> display = make_offscreen_display([&](const Picture& frame) { sink.consume(frame); });
     bool terminated = false;
     TfrmMain frmMain(*display, [&] { terminated = true; });
     frmMain.set_controls(ShowControls{settings.start, false});
+    std::unique_ptr<OutputFolder> folder;
     std::unique_ptr<VideoEncoder> video;
     auto shut_down = [&] {
         reset_effects_unit();
@@ -142,42 +150,51 @@ int run_capture(const CaptureSettings& settings) {
     display->Initialize();
     frmMain.DXDrawInitialize();
     if (!frmMain.EndCueLoaded && !settings.until) {
-        std::fprintf(stderr, "tolvik_demo: the timeline has no end cue; --capture needs --until MS\n");
+        std::fprintf(stderr, "%s: the timeline has no end cue; --capture needs --until MS\n", program_name().c_str());
         shut_down();
         return 2;
     }
-    if (settings.video()) {
-        try {
-            video = std::make_unique<VideoEncoder>(settings.video_file, settings.fps);
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "tolvik_demo: %s\n", e.what());
-            shut_down();
-            return 1;
+    // The end cue closes the show in the frame at or after it; --until may come first.
+    std::uint64_t last = settings.until.value_or(0xFFFFFFFFu);
+    if (frmMain.EndCueLoaded) last = std::min(last, end_cue_frame(settings.start, settings.fps, frmMain.EndTime));
+    if (!settings.shots.empty() && settings.shots.back() > last) {
+        std::fprintf(stderr, "%s: --shots %u lies after the timeline's end cue at %u ms (its last frame is at %llu ms)\n", program_name().c_str(),
+                     static_cast<unsigned>(settings.shots.back()), static_cast<unsigned>(frmMain.EndTime),
+                     static_cast<unsigned long long>(last));
+        shut_down();
+        return 2;
+    }
+    try {
+        if (settings.video()) {
+            video = std::make_unique<VideoEncoder>(settings.video_file, settings.fps, [&] { return signals.count() > 0; });
+            sink.video = video.get();
+        } else {
+            folder = std::make_unique<OutputFolder>(settings.directory);
+            folder->check_writable();
+            sink.folder = folder.get();
         }
-        sink.video = video.get();
-    } else {
-        std::error_code ec;
-        std::filesystem::create_directories(sink.directory, ec);
-        if (ec || !std::filesystem::is_directory(sink.directory)) {
-            std::fprintf(stderr, "tolvik_demo: cannot create %s: %s\n", settings.directory.c_str(),
-                         ec ? ec.message().c_str() : "not a directory");
-            shut_down();
-            return 1;
-        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: %s\n", program_name().c_str(), e.what());
+        shut_down();
+        return 1;
     }
 
-    // The end cue closes the show in the frame at or after it; --until may come first.
-    const std::uint64_t last = std::min<std::uint64_t>(settings.until.value_or(0xFFFFFFFFu),
-                                                       frmMain.EndCueLoaded ? frmMain.EndTime : 0xFFFFFFFFu);
     Progress progress(isatty(STDERR_FILENO) != 0, settings.start, last);
     std::size_t next_shot = 0;
+    std::optional<std::uint32_t> stopped_at;
+    int stop_signal = 0;
     for (std::uint64_t k = 0;; ++k) {
         const std::uint64_t t = settings.start + k * 1000 / static_cast<std::uint64_t>(settings.fps);
         if (t > 0xFFFFFFFFu || (settings.until && t > *settings.until)) break;
         const auto show_time = static_cast<std::uint32_t>(t);
         set_virtual_tick(settings.tick0 + show_time);
         // The music heard up to this frame, before the frame's cues act; the sound begins with the first frame.
-        sound->advance_to(show_time - settings.start);
+        try {
+            sound->advance_to(show_time - settings.start);
+        } catch (const std::exception& e) {
+            sink.error = e.what();
+            break;
+        }
 
         sink.show_time = show_time;
         if (settings.shots.empty()) {
@@ -187,38 +204,58 @@ int run_capture(const CaptureSettings& settings) {
             while (next_shot < settings.shots.size() && show_time >= settings.shots[next_shot]) ++next_shot;
         }
         frmMain.timer_event_reported();
+        if (signals.count() > 0) {
+            stopped_at = show_time;
+            stop_signal = signals.last();
+        }
         if (!sink.error.empty()) break;
         progress.show(show_time);
         if (terminated) break;
-        if (stop_signal_received()) {
+        if (stopped_at) {
             frmMain.Close();
             break;
         }
     }
-    if (sink.error.empty()) progress.show(static_cast<std::uint32_t>(std::min<std::uint64_t>(last, 0xFFFFFFFFu)), true);
+    if (sink.error.empty() && !stopped_at)
+        progress.show(static_cast<std::uint32_t>(std::min<std::uint64_t>(last, 0xFFFFFFFFu)), true);
     progress.end();
 
-    int status = 0;
-    if (!sink.error.empty()) {
-        std::fprintf(stderr, "tolvik_demo: %s\n", sink.error.c_str());
-        status = 1;
-    }
-    const std::string wav = video ? video->music_path() : (sink.directory / "music.wav").string();
+    bool failed = false;
+    const auto report = [&](const std::string& message) {
+        std::fprintf(stderr, "%s: %s\n", program_name().c_str(), message.c_str());
+        failed = true;
+    };
+    if (!sink.error.empty()) report(sink.error);
+    if (stopped_at)
+        std::fprintf(stderr, "%s: stopped by %s at show time %u ms (the last frame taken)
+", program_name().c_str(),
+                     signal_name(stop_signal).c_str(), static_cast<unsigned>(*stopped_at));
+
+    // The music up to the last frame; a video that cannot be finished needs none.
+    const auto music = [&](const ByteSink& out) { sound->write_wav(out); };
     try {
-        sound->write_wav(wav);
+        if (!video) folder->write("music.wav", music);
+        else if (!failed) video->write_music(music);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "tolvik_demo: %s\n", e.what());
-        status = 1;
+        report(e.what());
     }
-    if (video && status == 0) {
+    if (video && !failed) {
+        // A stop signal during the finishing abandons the video: a second Ctrl-C means "now".
+        const unsigned seen = signals.count();
         try {
-            video->finish();
+            video->finish([&] { return signals.count() > seen; });
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "tolvik_demo: %s\n", e.what());
-            status = 1;
+            report(e.what());
+        }
+        if (signals.count() > seen && !stop_signal) {
+            stop_signal = signals.last();
+            std::fprintf(stderr, "%s: stopped by %s while finishing the video\n", program_name().c_str(), signal_name(stop_signal).c_str());
         }
     }
     video.reset();
+    if (!frmMain.TimelineLoadedCleanly)
+        report(std::string("the recording runs as the show would, but ") + kTimelineFileName + " could not be read (see above)");
     shut_down();
-    return status;
+    if (stop_signal) return 128 + stop_signal;
+    return failed ? 1 : 0;
 }

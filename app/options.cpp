@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -65,6 +67,25 @@ bool is_video_file_name(const std::string& name) {
     return false;
 }
 
+namespace {
+
+// A folder is a name without an extension or one that is a folder already; any other
+// extension would record something else than asked (a folder of PNGs called clip.avi).
+bool capture_target_is_video(const std::string& target) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(target, ec)) return false;
+    if (is_video_file_name(target)) return true;
+    const std::filesystem::path path(target);
+    const std::string extension = path.extension().string();
+    if (!extension.empty() && target.back() != '/')
+        throw OptionsError("--capture " + target + ": " + extension +
+                           " is not a video format this program writes; use .mp4, .mkv or .webm, or a folder name "
+                           "without an extension");
+    return false;
+}
+
+}  // namespace
+
 Options parse_options(const std::vector<std::string>& args) {
     Options options;
     CaptureSettings capture;
@@ -123,7 +144,7 @@ Options parse_options(const std::vector<std::string>& args) {
             if (target.empty()) throw OptionsError("--capture needs a directory or a video file name");
             capture.directory.clear();
             capture.video_file.clear();
-            (is_video_file_name(target) ? capture.video_file : capture.directory) = target;
+            (capture_target_is_video(target) ? capture.video_file : capture.directory) = target;
             capture_given = true;
         } else if (name == "--fps") {
             std::uint64_t fps = parse_number(name, value(), 1000);
@@ -160,6 +181,9 @@ Options parse_options(const std::vector<std::string>& args) {
         if (capture.until && *capture.until < capture.start)
             throw OptionsError("--until " + std::to_string(*capture.until) + " lies before --start " +
                                std::to_string(capture.start));
+        if (capture.until && !capture.shots.empty() && capture.shots.back() > *capture.until)
+            throw OptionsError("--shots " + std::to_string(capture.shots.back()) + " lies after --until " +
+                               std::to_string(*capture.until));
         if (capture.video() && !capture.shots.empty())
             throw OptionsError("--shots writes pictures; give --capture a directory, not a video file");
         options.capture = capture;
@@ -167,8 +191,10 @@ Options parse_options(const std::vector<std::string>& args) {
     return options;
 }
 
-std::string usage_text() {
-    return "Usage: tolvik_demo [options]\n"
+std::string version_text(const std::string& program) { return program + " " + kVersionNumber; }
+
+std::string usage_text(const std::string& program) {
+    return "Usage: " + program + " [options]\n"
            "Without options the show runs full screen until its end cue or Esc (F: FPS line).\n"
            "\n"
            "Watching:\n"
@@ -190,6 +216,7 @@ std::string usage_text() {
            "  --capture DIR     run headless on a virtual clock; write DIR/TTTTTTT.png per frame\n"
            "                    (show time in ms) and DIR/music.wav\n"
            "  --capture FILE    a name ending in .mp4, .mkv or .webm: one video with sound, made by ffmpeg\n"
+           "                    (any other extension is refused unless the folder exists)\n"
            "    --fps N         frames per second of show time (default 60, 1..1000)\n"
            "    --tick0 N       tick at show time 0 (default 0)\n"
            "    --until MS      stop after the frame at show time MS (needed without an end cue)\n"
@@ -198,5 +225,6 @@ std::string usage_text() {
            "  --help            this text\n"
            "  --version         print the version\n"
            "\n"
-           "Exit codes: 0 done, 1 display, timeline or output failure, 2 bad options.\n";
+           "Exit codes: 0 done, 1 display, timeline or output failure, 2 bad options,\n"
+           "128+N a capture stopped by signal N.\n";
 }

@@ -39,8 +39,9 @@ struct OptionsError : std::runtime_error {
 };
 
 Options parse_options(const std::vector<std::string>& args); // args without the program name; throws OptionsError
-std::string usage_text();
-inline constexpr const char* kVersionText = "tolvik_demo 1.0.0";
+std::string usage_text(const std::string& program = "tolvik_demo"); // --help, under the name given
+inline constexpr const char* kVersionNumber = "1.0.0";
+std::string version_text(const std::string& program = "tolvik_demo"); // "NAME 1.0.0"
 
 // Whether --capture's argument names a video file (by its extension, any case)
 bool is_video_file_name(const std::string& name);

@@ -1,13 +1,12 @@
 #include "timeline_loader.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
+#include <new>
 #include <ostream>
-#include <system_error>
 
+#include "file_read.h"
 #include "paths.h"
 #include "string_list.h"
 
@@ -161,32 +160,16 @@ TimelineParse read_timeline_file(const std::string& path, TimelineErrors mode) {
         result.errors.push_back(TimelineError{0, "", "", path + ": " + reason});
         return result;
     };
-    // Only a regular file: a directory, a FIFO or a device could fail late or never end.
-    std::error_code ec;
-    auto status = std::filesystem::status(path, ec);
-    if (ec || !std::filesystem::exists(status))
-        return failed("cannot be opened (" + (ec ? ec.message() : std::string("no such file")) + ")");
-    if (!std::filesystem::is_regular_file(status)) return failed("is not a regular file");
-
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!file) return failed(std::string("cannot be opened (") + std::strerror(errno) + ")");
-
-    std::string bytes;
-    char chunk[1 << 16];
-    for (;;) {
-        std::size_t n = std::fread(chunk, 1, sizeof chunk, file.get());
-        if (n == 0) break;
+    // Memory running out is this file's failure like any other, in every mode.
+    try {
         // Nothing after a Ctrl-Z is read, so a huge tail behind one costs nothing.
-        if (const void* eof = std::memchr(chunk, 0x1A, n)) {
-            bytes.append(chunk, static_cast<std::size_t>(static_cast<const char*>(eof) - chunk));
-            break;
-        }
-        if (bytes.size() + n > kTimelineMaxBytes)
-            return failed("is larger than " + std::to_string(kTimelineMaxBytes >> 20) + " MiB");
-        bytes.append(chunk, n);
+        const std::string bytes = read_bounded_file(path, kTimelineMaxBytes, 0x1A);
+        return parse_timeline(bytes, mode);
+    } catch (const FileReadError& e) {
+        return failed(e.reason());
+    } catch (const std::bad_alloc&) {
+        return failed("is too large for the memory left");
     }
-    if (std::ferror(file.get())) return failed(std::string("cannot be read (") + std::strerror(errno) + ")");
-    return parse_timeline(bytes, mode);
 }
 
 int run_timeline_check(std::ostream& out, std::ostream& err) {

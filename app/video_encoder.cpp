@@ -1,21 +1,14 @@
 #include "video_encoder.h"
 
 #include <array>
-#include <cerrno>
-#include <csignal>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <system_error>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "display.h"
 #include "pixels.h"
-
-extern char** environ;
 
 namespace {
 
@@ -63,69 +56,7 @@ const std::array<std::uint32_t, 65536>& rgb_of_565() {
     return table;
 }
 
-class SpawnActions {
-public:
-    SpawnActions() { posix_spawn_file_actions_init(&actions_); }
-    ~SpawnActions() { posix_spawn_file_actions_destroy(&actions_); }
-    SpawnActions(const SpawnActions&) = delete;
-    SpawnActions& operator=(const SpawnActions&) = delete;
-    posix_spawn_file_actions_t* get() { return &actions_; }
-private:
-    posix_spawn_file_actions_t actions_;
-};
-
-class SpawnAttributes {
-public:
-    SpawnAttributes() { posix_spawnattr_init(&attr_); }
-    ~SpawnAttributes() { posix_spawnattr_destroy(&attr_); }
-    SpawnAttributes(const SpawnAttributes&) = delete;
-    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
-    posix_spawnattr_t* get() { return &attr_; }
-private:
-    posix_spawnattr_t attr_;
-};
-
 }  // namespace
-
-pid_t spawn_program(const std::vector<std::string>& argv, int stdin_fd) {
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-
-    SpawnActions actions;
-    if (stdin_fd >= 0) posix_spawn_file_actions_adddup2(actions.get(), stdin_fd, STDIN_FILENO);
-    else posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(actions.get(), STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-
-    // Its own process group; default SIGPIPE and SIGINT whatever the show ignores.
-    SpawnAttributes attr;
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    sigaddset(&defaults, SIGINT);
-    sigaddset(&defaults, SIGTERM);
-    posix_spawnattr_setsigdefault(attr.get(), &defaults);
-    posix_spawnattr_setpgroup(attr.get(), 0);
-    posix_spawnattr_setflags(attr.get(), POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
-
-    pid_t pid = -1;
-    const int error = posix_spawnp(&pid, args[0], actions.get(), attr.get(), args.data(), environ);
-    if (error == ENOENT)
-        throw VideoError(argv[0] + " is not installed (not found on PATH); a video capture needs it. "
-                         "Install it (Debian: apt install " + argv[0] + ") or give --capture a directory for PNG frames");
-    if (error != 0) throw VideoError("cannot start " + argv[0] + ": " + std::strerror(error));
-    return pid;
-}
-
-int wait_program(pid_t pid) {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return 127;
-    }
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-    return 127;
-}
 
 std::vector<std::string> VideoEncoder::encode_arguments(const std::string& file_name, int fps,
                                                         const std::string& video_part) {
@@ -141,55 +72,59 @@ std::vector<std::string> VideoEncoder::encode_arguments(const std::string& file_
 }
 
 std::vector<std::string> VideoEncoder::mux_arguments(const std::string& file_name, const std::string& video_part,
-                                                     const std::string& music_part) {
+                                                     const std::string& music_part, const std::string& output) {
     const Container& c = container_of(file_name);
     std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostats", "-nostdin", "-y",
                                      "-i", file_url(video_part), "-i", file_url(music_part),
                                      "-map", "0:v:0", "-map", "1:a:0", "-c:v", "copy"};
     args.insert(args.end(), c.audio_codec.begin(), c.audio_codec.end());
-    args.insert(args.end(), {"-f", c.format, file_url(file_name)});
+    args.insert(args.end(), {"-f", c.format, file_url(output)});
     return args;
 }
 
-VideoEncoder::VideoEncoder(const std::string& file_name, int fps) : file_name_(file_name) {
+VideoEncoder::VideoEncoder(const std::string& file_name, int fps, std::function<bool()> stop_requested)
+    : file_name_(file_name), stop_requested_(std::move(stop_requested)) {
     container_of(file_name);  // refuse an unknown extension before anything starts
 
+    // Everything about the destination that can fail is found out now, not after the encode.
     std::error_code ec;
     const std::filesystem::path parent = std::filesystem::absolute(file_name, ec).parent_path();
-    std::filesystem::create_directories(parent, ec);
-    if (ec || !std::filesystem::is_directory(parent))
-        throw VideoError("cannot create the directory " + parent.string() + (ec ? ": " + ec.message() : ""));
-    file_name_ = (parent / std::filesystem::path(file_name).filename()).string();
-    if (std::filesystem::is_directory(file_name_, ec)) throw VideoError(file_name_ + " is a directory, not a video file");
+    const std::string name = std::filesystem::path(file_name).filename().string();
+    folder_ = std::make_unique<OutputFolder>(parent.string());
+    folder_->check_name(name);
+    folder_->check_writable();
+    file_name_ = folder_->path_of(name);
 
     std::string pattern = (std::filesystem::temp_directory_path(ec) / "tolvik-video-XXXXXX").string();
     if (ec || !mkdtemp(pattern.data())) throw VideoError("cannot create a temporary directory for the video");
     work_ = pattern;
-
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) {
-        abandon();
-        throw VideoError(std::string("cannot make a pipe to ffmpeg: ") + std::strerror(errno));
-    }
     try {
-        encoder_ = spawn_program(encode_arguments(file_name_, fps, (work_ / "video.mkv").string()), fds[0]);
+        parts_ = std::make_unique<OutputFolder>(work_.string());
+        encoder_ = std::make_unique<ChildProgram>(encode_arguments(file_name_, fps, part("video.mkv")), true);
+    } catch (const SpawnError& e) {
+        abandon();
+        if (e.not_found)
+            throw VideoError("ffmpeg is not installed (not found on PATH); a video capture needs it. "
+                             "Install it (Debian: apt install ffmpeg) or give --capture a directory for PNG frames");
+        throw VideoError(e.what());
     } catch (...) {
-        close(fds[0]);
-        close(fds[1]);
         abandon();
         throw;
     }
-    close(fds[0]);
-    pipe_ = fds[1];
     rgb_.resize(static_cast<std::size_t>(TDXDraw::kWidth) * TDXDraw::kHeight * 3);
 }
 
 VideoEncoder::~VideoEncoder() { abandon(); }
 
-std::string VideoEncoder::music_path() const { return (work_ / "music.wav").string(); }
+std::string VideoEncoder::part(const char* name) const { return (work_ / name).string(); }
+
+void VideoEncoder::write_music(const std::function<void(const ByteSink&)>& fill) {
+    if (!parts_) throw VideoError("the video is already finished");
+    parts_->write("music.wav", fill);
+}
 
 void VideoEncoder::write_frame(const Picture& frame) {
-    if (pipe_ < 0) throw VideoError("the video is already finished");
+    if (!encoder_) throw VideoError("the video is already finished");
     if (frame.width() != TDXDraw::kWidth || frame.height() != TDXDraw::kHeight || frame.format() != PixelFormat::Rgb565)
         throw VideoError("a video frame must be 800 x 600 in the screen's format");
     const auto& table = rgb_of_565();
@@ -203,39 +138,48 @@ void VideoEncoder::write_frame(const Picture& frame) {
             *out++ = static_cast<std::uint8_t>(B(c));
         }
     }
-    std::size_t done = 0;
-    while (done < rgb_.size()) {
-        const ssize_t n = ::write(pipe_, rgb_.data() + done, rgb_.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) throw VideoError("ffmpeg stopped taking frames (see its message above)");
-        done += static_cast<std::size_t>(n);
+    // After a stop, ffmpeg may finish the frame as long as it keeps taking bytes; one that takes
+    // nothing for kStallGraceMs is stalled.
+    std::optional<std::chrono::steady_clock::time_point> give_up_at;
+    std::size_t taken_before = 0;
+    const auto stalled = [&](std::size_t taken) {
+        if (!stop_requested_ || !stop_requested_()) return false;
+        const auto now = std::chrono::steady_clock::now();
+        if (!give_up_at || taken != taken_before) give_up_at = now + std::chrono::milliseconds(kStallGraceMs);
+        taken_before = taken;
+        return now >= *give_up_at;
+    };
+    switch (encoder_->write_input(rgb_.data(), rgb_.size(), stalled)) {
+        case ChildProgram::Written::All: return;
+        case ChildProgram::Written::ReaderGone: throw VideoError("ffmpeg stopped taking frames (see its message above)");
+        case ChildProgram::Written::GaveUp:
+            encoder_->kill();
+            throw VideoError("ffmpeg took no frames for " + std::to_string(kStallGraceMs) +
+                             " ms after the stop; it was ended and " + file_name_ + " not made");
     }
 }
 
-void VideoEncoder::finish() {
-    if (pipe_ < 0) throw VideoError("the video is already finished");
-    close(pipe_);
-    pipe_ = -1;
-    const int encoded = wait_program(encoder_);
-    encoder_ = -1;
-    if (encoded != 0) throw VideoError("ffmpeg could not encode the frames (exit status " + std::to_string(encoded) + ")");
-    const int muxed = wait_program(
-        spawn_program(mux_arguments(file_name_, (work_ / "video.mkv").string(), music_path()), -1));
-    if (muxed != 0) {
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(file_name_, ec)) std::filesystem::remove(file_name_, ec);
-        throw VideoError("ffmpeg could not add the music to " + file_name_ + " (exit status " + std::to_string(muxed) + ")");
-    }
+void VideoEncoder::finish(const std::function<bool()>& abandon_requested) {
+    if (!encoder_) throw VideoError("the video is already finished");
+    const std::string abandoned = "the video was abandoned; " + file_name_ + " was not made";
+    encoder_->close_input();
+    const std::optional<int> encoded = encoder_->wait(abandon_requested);
+    encoder_.reset();
+    if (!encoded) throw VideoError(abandoned);
+    if (*encoded != 0) throw VideoError("ffmpeg could not encode the frames (exit status " + std::to_string(*encoded) + ")");
+
+    ChildProgram muxer(mux_arguments(file_name_, part("video.mkv"), part("music.wav"), part("out")), false);
+    const std::optional<int> muxed = muxer.wait(abandon_requested);
+    if (!muxed) throw VideoError(abandoned);
+    if (*muxed != 0)
+        throw VideoError("ffmpeg could not add the music to " + file_name_ + " (exit status " + std::to_string(*muxed) + ")");
+    folder_->move_in(part("out"), std::filesystem::path(file_name_).filename().string());
 }
 
 void VideoEncoder::abandon() {
-    if (pipe_ >= 0) close(pipe_);
-    pipe_ = -1;
-    if (encoder_ > 0) {
-        // Its input has ended: it finishes its part on its own; wait so that no zombie is left.
-        wait_program(encoder_);
-        encoder_ = -1;
-    }
+    // Its output is not wanted: it is ended rather than left to finish its part.
+    encoder_.reset();
+    parts_.reset();
     if (!work_.empty()) {
         std::error_code ec;
         std::filesystem::remove_all(work_, ec);

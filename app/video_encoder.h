@@ -5,13 +5,15 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include <sys/types.h>
-
+#include "output_folder.h"
 #include "picture.h"
+#include "process.h"
 
 struct VideoError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -19,35 +21,41 @@ struct VideoError : std::runtime_error {
 
 class VideoEncoder {
 public:
-    // Starts ffmpeg for file_name (.mp4, .mkv or .webm) at fps frames a second.
-    // Throws VideoError: ffmpeg missing, no temporary directory, unknown extension.
-    VideoEncoder(const std::string& file_name, int fps);
-    ~VideoEncoder();                        // an unfinished video is abandoned and its parts removed
+    // How long ffmpeg may take nothing once a stop is requested before it is given up as stalled
+    static constexpr int kStallGraceMs = 500;
+
+    // Checks the file's folder (made when missing, writable, the name fits), then starts ffmpeg
+    // for file_name (.mp4, .mkv or .webm) at fps frames a second. stop_requested is asked while
+    // a frame waits for ffmpeg. Throws VideoError (ffmpeg missing, no temporary directory,
+    // unknown extension) or OutputError (the folder or the name), before ffmpeg starts.
+    VideoEncoder(const std::string& file_name, int fps, std::function<bool()> stop_requested = {});
+    ~VideoEncoder();                        // an unfinished video is abandoned: ffmpeg ended, its parts removed
     VideoEncoder(const VideoEncoder&) = delete;
     VideoEncoder& operator=(const VideoEncoder&) = delete;
 
-    void write_frame(const Picture& frame); // 800 x 600; throws VideoError when ffmpeg has stopped
-    std::string music_path() const;         // where the caller writes the WAV before finish()
-    void finish();                          // ends the frames, muxes the music in; throws VideoError
+    // 800 x 600. Throws VideoError when ffmpeg has stopped, or, once a stop is requested, has
+    // taken nothing for kStallGraceMs (it is ended then).
+    void write_frame(const Picture& frame);
+    void write_music(const std::function<void(const ByteSink&)>& fill); // the WAV, before finish(); throws OutputError
+    // Ends the frames, muxes the music in and puts the file in place. abandon is asked while
+    // ffmpeg works: when it says so, ffmpeg is ended and nothing is made. Throws VideoError, OutputError.
+    void finish(const std::function<bool()>& abandon = {});
+    const std::string& file_name() const { return file_name_; }
 
     // The ffmpeg arguments of both steps, for a file of this name (the container from its extension)
     static std::vector<std::string> encode_arguments(const std::string& file_name, int fps, const std::string& video_part);
     static std::vector<std::string> mux_arguments(const std::string& file_name, const std::string& video_part,
-                                                  const std::string& music_part);
+                                                  const std::string& music_part, const std::string& output);
 
 private:
     void abandon();
+    std::string part(const char* name) const;
 
     std::string file_name_;
-    std::filesystem::path work_;            // temporary directory for the two parts
-    pid_t encoder_ = -1;
-    int pipe_ = -1;
+    std::unique_ptr<OutputFolder> folder_;  // where the video goes
+    std::filesystem::path work_;            // private temporary directory for the parts
+    std::unique_ptr<OutputFolder> parts_;
+    std::unique_ptr<ChildProgram> encoder_;
+    std::function<bool()> stop_requested_;
     std::vector<std::uint8_t> rgb_;
 };
-
-// Starts a program found on PATH (argv[0] is its name) in its own process group, so the
-// terminal's Ctrl-C reaches only the show, which then finishes the video properly.
-// stdin is stdin_fd, or /dev/null when negative; stdout is /dev/null; stderr is shared.
-// Throws VideoError when it cannot be started; the message says so plainly when it is not installed.
-pid_t spawn_program(const std::vector<std::string>& argv, int stdin_fd);
-int wait_program(pid_t pid);                // its exit status, or 128 + the signal that ended it

@@ -8,6 +8,8 @@
 // Any other code, and a line shorter than 3 characters, draws nothing but keeps its row.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "string_list.h"
 
 class TCanvas;
+class FontFace;
 
 // One text output of a credits row
 struct TCreditPiece {
@@ -31,12 +34,38 @@ public:
 
     // The pieces a line draws, in drawing order, measured in the canvas's current font.
     static std::vector<TCreditPiece> layout_line(TCanvas& canvas, std::string_view line);
-    // Reads a credits file into lines; throws std::runtime_error when it cannot be read.
+    // Reads a credits file of at most kMaxBytes into lines; throws std::runtime_error (a
+    // FileReadError) when it cannot be read.
     static void load_credits(const std::string& path, TStringList& lines);
 
     static constexpr double kStartScroll = 630.0;
     static constexpr int kGapLeft = 335, kGapRight = 365, kCentre = 350;
+    // Real credits are a few kilobytes; a file beyond this shows none and says so on stderr.
+    static constexpr std::size_t kMaxBytes = 4u << 20;
 
     TStringList FLines;                     // file order; empty when the file could not be read
     double FScroll = kStartScroll;          // top of row 0 on screen, pixels; only decreases
+
+private:
+    // One text out of a row, measured once: where it starts, how wide it is, and how much of
+    // its beginning can never reach the screen.
+    struct RowPiece {
+        int X = 0;
+        std::size_t Begin = 0, End = 0;     // bytes of the line
+        int Width = 0;
+        std::size_t Skip = 0;               // bytes from Begin that draw nothing
+        long long SkipPen = 0;              // pen advance over them
+    };
+    struct RowLayout {
+        int Row = 0;
+        int Count = 0;
+        RowPiece Pieces[2];
+    };
+    RowLayout lay_out_row(FontFace& face, int row, int screen_width);
+
+    // The rows drawn by the last Render, so that a row on screen for many frames is measured once.
+    std::vector<RowLayout> FRowCache;
+    const FontFace* FRowCacheFace = nullptr;
+    std::uint64_t FRowCacheRevision = 0;
+    int FRowCacheWidth = 0;
 };

@@ -59,7 +59,7 @@ public:
     TFont Font;
 
     // Shapes (right column and bottom row excluded)
-    void FillRect(int left, int top, int right, int bottom); // brush colour, whatever the style (inline below)
+    void FillRect(int left, int top, int right, int bottom); // brush colour; a clear brush paints nothing (inline below)
     void FillRect(const TRect& r) { FillRect(r.Left, r.Top, r.Right, r.Bottom); }
     void MoveTo(int x, int y);
     void LineTo(int x, int y);              // pen line from the current point; end pixel not drawn
@@ -67,6 +67,10 @@ public:
 
     // Text (UTF-8; cell top-left at x, y; a solid brush fills the cell first)
     void TextOut(int x, int y, std::string_view text); // current point becomes (x + width, y)
+    // TextOut for a text already measured: `width` is its TextWidth, and its first `skip` bytes,
+    // whose pen ends at x + skip_pen, draw nothing on this canvas. The same pixels and current
+    // point, at a cost that depends on what is drawn and not on how long the text is.
+    void TextOutMeasured(int x, int y, std::string_view text, int width, std::size_t skip, long long skip_pen);
     int TextWidth(std::string_view text);   // sum of advances, pixels
     int TextHeight(std::string_view text);  // ascent + descent of the face, pixels
 
@@ -106,6 +110,9 @@ inline void fill_square(std::uint16_t* row, std::ptrdiff_t stride, std::uint16_t
 // Inline because the effects fill thousands of tiny cells a frame (2x2 automaton cells,
 // 3x3 particles, 7x7 fire blocks), where a call would cost more than the stores.
 inline void TCanvas::FillRect(int left, int top, int right, int bottom) {
+    // A clear brush is a hollow one. The effects that fill set a colour first, which makes
+    // the brush solid again, so their fills paint whatever style an earlier effect left.
+    if (Brush.Style() == bsClear) return;
     Picture& p = *target_;
     if (left < 0) left = 0;
     if (top < 0) top = 0;

@@ -21,6 +21,12 @@ struct DisplayEvent {
     int key = 0;                            // Windows virtual-key code for KeyDown (27 Esc, 70 F, 32 Space, 37 Left, 39 Right, 82 R)
 };
 
+// How a change of the window's state moves the show. A window keeps playing while it can be
+// seen, focused or not (a frozen picture with the music going on looks like a hang); full
+// screen plays only while it has the focus. Gives Activated, Deactivated or None.
+enum class WindowChange { FocusGained, FocusLost, Minimized, Restored, Hidden, Shown };
+DisplayEvent::Kind activity_after(WindowChange change, bool windowed);
+
 class TDXDraw {
 public:
     virtual ~TDXDraw() = default;
@@ -57,6 +63,9 @@ struct SdlDisplayOptions {
 };
 std::unique_ptr<TDXDraw> make_sdl_display(const SdlDisplayOptions& options);
 int sdl_display_count();                    // monitors SDL sees; 0 when the video driver cannot start
+// Throws DisplayError when no video driver starts or the one that does shows nothing (dummy,
+// offscreen): before anything else of the show, so that a refusal is its only message.
+void check_sdl_display();
 
 // The consumer sees each flipped frame; it may keep nothing beyond the call.
 using FrameConsumer = std::function<void(const Picture& frame)>;

@@ -1,8 +1,14 @@
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include <SDL.h>
 
 #include "display.h"
+#include "frame_pacer.h"
 #include "message_box.h"
 
 namespace {
@@ -23,6 +29,52 @@ int virtual_key(SDL_Keycode key) {
     }
 }
 
+// Drivers that open without error but put nothing on any screen: the show would run unseen.
+// The test suite runs the show on them on purpose and says so with TOLVIK_ALLOW_HIDDEN_DISPLAY=1.
+bool shows_nothing(const char* driver) {
+    if (!driver) return true;
+    for (const char* hidden : {"dummy", "offscreen", "evdev"})
+        if (SDL_strcasecmp(driver, hidden) == 0) return true;
+    return false;
+}
+
+bool hidden_display_allowed() {
+    const char* allow = std::getenv("TOLVIK_ALLOW_HIDDEN_DISPLAY");
+    return allow && std::strcmp(allow, "1") == 0;
+}
+
+void refuse_hidden_driver() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (shows_nothing(driver) && !hidden_display_allowed())
+        throw DisplayError(std::string("no screen to show on (video driver '") + (driver ? driver : "none") + "')");
+}
+
+void start_video() {
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    const bool forced = chosen && *chosen;
+#if defined(__linux__)
+    // Without a runtime folder no Wayland compositor can be reached, and trying prints an
+    // error of libwayland's own; the drivers that can still show something are tried alone.
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!forced && (!runtime || !*runtime)) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm");
+#endif
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return;
+    if (forced) throw DisplayError(SDL_GetError());
+    throw DisplayError(std::string("no screen to show on (") + SDL_GetError() + ")");
+}
+
+bool window_change(Uint8 sdl_event, WindowChange& change) {
+    switch (sdl_event) {
+        case SDL_WINDOWEVENT_FOCUS_GAINED: change = WindowChange::FocusGained; return true;
+        case SDL_WINDOWEVENT_FOCUS_LOST: change = WindowChange::FocusLost; return true;
+        case SDL_WINDOWEVENT_MINIMIZED: change = WindowChange::Minimized; return true;
+        case SDL_WINDOWEVENT_RESTORED: change = WindowChange::Restored; return true;
+        case SDL_WINDOWEVENT_HIDDEN: change = WindowChange::Hidden; return true;
+        case SDL_WINDOWEVENT_SHOWN: change = WindowChange::Shown; return true;
+        default: return false;
+    }
+}
+
 class SdlDisplay : public TDXDraw {
 public:
     explicit SdlDisplay(SdlDisplayOptions options) : options_(std::move(options)) {}
@@ -30,8 +82,14 @@ public:
 
     void Initialize() override {
         if (initialized_) return;
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw DisplayError(SDL_GetError());
+        start_video();
         video_ = true;
+        try {
+            refuse_hidden_driver();
+        } catch (const DisplayError&) {
+            Finalize();
+            throw;
+        }
 
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY,
                     options_.scale == SdlDisplayOptions::Scale::Linear ? "linear" : "nearest");
@@ -59,6 +117,9 @@ public:
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
         SDL_RenderPresent(renderer_);
+        SDL_DisplayMode mode{};
+        const int shown_on = SDL_GetWindowDisplayIndex(window_);
+        pacer_.emplace(shown_on >= 0 && SDL_GetCurrentDisplayMode(shown_on, &mode) == 0 ? mode.refresh_rate : 0);
         SDL_RaiseWindow(window_);
         set_error_box_parent(window_);
         initialized_ = true;
@@ -91,7 +152,12 @@ public:
         SDL_UpdateTexture(texture_, nullptr, p.data(), p.pitch());
         SDL_RenderClear(renderer_);
         SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-        SDL_RenderPresent(renderer_);  // waits for the vertical blank
+        SDL_RenderPresent(renderer_);  // waits for the vertical blank where vsync works
+        using Clock = std::chrono::steady_clock;
+        using std::chrono::nanoseconds;
+        const auto now = std::chrono::duration_cast<nanoseconds>(Clock::now().time_since_epoch());
+        if (const std::optional<std::int64_t> until = pacer_->after_present(now.count()))
+            std::this_thread::sleep_until(Clock::time_point(std::chrono::duration_cast<Clock::duration>(nanoseconds(*until))));
     }
 
     bool PollEvent(DisplayEvent& event) override {
@@ -104,16 +170,14 @@ public:
                 case SDL_KEYDOWN:
                     event = {DisplayEvent::KeyDown, virtual_key(e.key.keysym.sym)};
                     return true;
-                case SDL_WINDOWEVENT:
-                    if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_RESTORED) {
-                        event = {DisplayEvent::Activated, 0};
-                        return true;
-                    }
-                    if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
-                        event = {DisplayEvent::Deactivated, 0};
-                        return true;
-                    }
-                    break;
+                case SDL_WINDOWEVENT: {
+                    WindowChange change;
+                    if (!window_change(e.window.event, change)) break;
+                    const DisplayEvent::Kind kind = activity_after(change, options_.windowed);
+                    if (kind == DisplayEvent::None) break;
+                    event = {kind, 0};
+                    return true;
+                }
                 default:
                     break;
             }
@@ -137,12 +201,24 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
+    std::optional<FramePacer> pacer_;       // set once the window is open
 };
 
 }  // namespace
 
 std::unique_ptr<TDXDraw> make_sdl_display(const SdlDisplayOptions& options) {
     return std::make_unique<SdlDisplay>(options);
+}
+
+void check_sdl_display() {
+    start_video();
+    try {
+        refuse_hidden_driver();
+    } catch (const DisplayError&) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        throw;
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 int sdl_display_count() {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <limits>
+#include <list>
 #include <map>
 #include <stdexcept>
 #include <tuple>
@@ -24,6 +25,7 @@ namespace {
 
 constexpr int kMaxPixels = 1000;
 constexpr int kMaxStrikeScale = 16;
+
 
 // One exception type for the C libraries' error codes; get_font turns it into a fallback.
 struct FontError : std::runtime_error {
@@ -120,17 +122,35 @@ public:
     bool synthetic_bold() const override { return synthetic_bold_; }
 
     const GlyphBitmap& glyph(char32_t code) override {
-        if (code < latin_.size() && latin_[code]) return *latin_[code];
-        auto it = glyphs_.find(code);
-        if (it == glyphs_.end()) {
-            it = glyphs_.emplace(code, StoredGlyph{}).first;
-            rasterise(code, it->second);
-            it->second.bitmap.coverage = it->second.pixels.data();
+        if (code < latin_.size()) {
+            std::unique_ptr<StoredGlyph>& stored = latin_[code];
+            if (!stored) {
+                stored = std::make_unique<StoredGlyph>();
+                rasterise(glyph_index(code), *stored);
+                stored->bitmap.coverage = stored->pixels.data();
+            }
+            return stored->bitmap;
         }
-        // Map nodes never move, so the pointer stays valid.
-        if (code < latin_.size()) latin_[code] = &it->second.bitmap;
-        return it->second.bitmap;
+        // Keyed by glyph, not by character: the many characters a font lacks share its one
+        // missing-glyph box. The least recently used glyph makes room once the cache is full.
+        const FT_UInt index = glyph_index(code);
+        auto it = by_index_.find(index);
+        if (it != by_index_.end()) {
+            age_.splice(age_.begin(), age_, it->second.age);
+            return it->second.stored.bitmap;
+        }
+        if (by_index_.size() >= kGlyphCacheSize) {
+            by_index_.erase(age_.back());
+            age_.pop_back();
+        }
+        age_.push_front(index);
+        CachedGlyph& cached = by_index_[index];
+        cached.age = age_.begin();
+        rasterise(index, cached.stored);
+        cached.stored.bitmap.coverage = cached.stored.pixels.data();
+        return cached.stored.bitmap;
     }
+    std::size_t cached_glyphs() const override { return by_index_.size(); }
 
 private:
     void set_outline_size(int ppem) {
@@ -186,12 +206,17 @@ private:
         render_mode_ = FT_RENDER_MODE_MONO;
     }
 
-    void rasterise(char32_t code, StoredGlyph& out) {
+    FT_UInt glyph_index(char32_t code) const {
         FT_Face face = face_.get();
         FT_UInt index = FT_Get_Char_Index(face, code); // 0, the missing-glyph box, when absent
         // Symbol fonts keep their 8-bit codes at U+F000 + code, as Windows maps them.
         if (index == 0 && code < 0x100 && face->charmap && face->charmap->encoding == FT_ENCODING_MS_SYMBOL)
             index = FT_Get_Char_Index(face, 0xF000 + code);
+        return index;
+    }
+
+    void rasterise(FT_UInt index, StoredGlyph& out) {
+        FT_Face face = face_.get();
         if (FT_Load_Glyph(face, index, load_flags_) != 0 && (index == 0 || FT_Load_Glyph(face, 0, load_flags_) != 0))
             return; // an empty glyph with no advance
         FT_GlyphSlot slot = face->glyph;
@@ -257,8 +282,13 @@ private:
     int ascent_ = 0, descent_ = 0, em_pixels_ = 0, scale_ = 1;
     FT_Int32 load_flags_ = FT_LOAD_DEFAULT;
     FT_Render_Mode render_mode_ = FT_RENDER_MODE_NORMAL;
-    std::unordered_map<char32_t, StoredGlyph> glyphs_;
-    std::array<const GlyphBitmap*, 256> latin_{}; // direct index for the common case
+    struct CachedGlyph {
+        StoredGlyph stored;
+        std::list<FT_UInt>::iterator age;
+    };
+    std::unordered_map<FT_UInt, CachedGlyph> by_index_;
+    std::list<FT_UInt> age_;                // most recently used first
+    std::array<std::unique_ptr<StoredGlyph>, 256> latin_{}; // direct index for the common case, never evicted
 };
 
 // Owns FreeType, the finder of font files and every face made.
@@ -406,14 +436,30 @@ void blend_glyph(Picture& target, const GlyphBitmap& g, int pen_x, int baseline_
     }
 }
 
+// More than any pixel channel has steps (255), so a glyph blended this often on one spot is settled.
+constexpr int kSettledRepeats = 256;
+
 template <class Format>
 void draw_run(Picture& target, FontFace& face, int x, int baseline_y, std::string_view text, TColor color) {
     auto solid = static_cast<typename Format::Pixel>(Format::pack(color));
     long long pen = x;
+    const GlyphBitmap* last = nullptr;
+    int repeats = 0;
     for (std::size_t pos = 0; pos < text.size();) {
-        const GlyphBitmap& g = face.glyph(next_code_point(text, pos));
+        const std::size_t start = pos;
+        const char32_t code = next_code_point(text, pos);
+        const GlyphBitmap& g = face.glyph(code);
         // Advances never go backwards, so once a glyph starts far right of the picture, all the rest do.
         if (pen + std::min(g.left, 0) >= target.width()) break;
+        repeats = &g == last && g.advance == 0 ? repeats + 1 : 1;
+        last = &g;
+        if (repeats == kSettledRepeats && (code != 0xFFFD || pos - start == 3)) {
+            // Every blend moves a pixel toward the colour and stops once there, so the same glyph on
+            // the same spot this often has settled every pixel: the rest of the run changes nothing.
+            const std::string_view unit = text.substr(start, pos - start);
+            while (text.compare(pos, unit.size(), unit) == 0) pos += unit.size();
+            continue;
+        }
         if (g.width > 0) blend_glyph<Format>(target, g, static_cast<int>(pen), baseline_y, color, solid);
         pen += g.advance;
     }

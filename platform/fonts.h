@@ -1,6 +1,7 @@
 // Named fonts through fontconfig and FreeType, with a glyph cache.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -9,6 +10,10 @@
 #include "basics.h"
 
 class Picture;
+
+// The glyph cache's ceiling per face (past the first 256 characters, which are always kept):
+// far more than a screen of text needs, and a limit for text that runs through all of Unicode.
+inline constexpr std::size_t kGlyphCacheSize = 4096;
 
 struct GlyphBitmap {
     int left = 0, top = 0;                  // offset of the bitmap from the pen at the baseline (top: rows above it)
@@ -24,7 +29,10 @@ public:
     virtual int ascent() const = 0;         // pixels above the baseline (Windows ascent)
     virtual int descent() const = 0;        // pixels below it
     int height() const { return ascent() + descent(); }
-    virtual const GlyphBitmap& glyph(char32_t code) = 0; // cached after the first call
+    // Cached: the reference holds at least until thousands of other glyphs have been asked for.
+    virtual const GlyphBitmap& glyph(char32_t code) = 0;
+    // Glyphs held for characters past the first 256; never more than kGlyphCacheSize.
+    virtual std::size_t cached_glyphs() const { return 0; }
     virtual std::string file() const = 0;   // the font file it resolved to
     virtual int em_pixels() const = 0;      // em size drawn: the asked size, or strike x scale for bitmap fonts
     virtual int scale() const = 0;          // whole-number upscale of a bitmap strike; 1 for outline fonts

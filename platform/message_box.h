@@ -13,3 +13,7 @@ void set_error_box_hook(ErrorBoxHook hook);
 // The window the box belongs to, so that it stays in front of a full-screen show
 // (an SDL_Window*, or null). The SDL display sets it while it is open.
 void set_error_box_parent(void* sdl_window);
+
+// Closes an open box and keeps any later one from opening, so that a stop signal ends the
+// program whatever is on screen. Safe to call from a signal handler.
+void cancel_error_boxes();

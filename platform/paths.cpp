@@ -5,6 +5,7 @@
 
 namespace {
 std::string g_data_dir;
+std::string g_program_name = "tolvik_demo";
 
 std::string with_slash(std::string dir) {
     if (dir.empty() || dir.back() != '/') dir += '/';
@@ -25,3 +26,11 @@ void set_data_directory(const std::string& dir) { g_data_dir = dir.empty() ? std
 std::string data_directory() { return g_data_dir.empty() ? executable_directory() : g_data_dir; }
 
 std::string data_path(const char* file_name) { return data_directory() + file_name; }
+
+void set_program_name(const char* argv0) {
+    if (!argv0) return;
+    const std::string name = std::filesystem::path(argv0).filename().string();
+    if (!name.empty()) g_program_name = name;
+}
+
+const std::string& program_name() { return g_program_name; }

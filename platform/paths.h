@@ -1,4 +1,4 @@
-// Where the show finds its data files.
+// Where the show finds its data files, and the name it was started under.
 #pragma once
 
 #include <string>
@@ -7,3 +7,7 @@ std::string executable_directory();           // directory of the program's real
 void set_data_directory(const std::string& dir); // override (a trailing '/' is added when missing)
 std::string data_directory();                 // the override, else executable_directory()
 std::string data_path(const char* file_name); // data_directory() + file_name
+
+// The name the program was started under (the last part of argv[0]), for messages and --help.
+void set_program_name(const char* argv0);       // null or empty keeps the built name
+const std::string& program_name();              // "tolvik_demo" until set

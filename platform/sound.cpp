@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <ostream>
 #include <streambuf>
 
+#include "file_read.h"
+#include "paths.h"
 #include "sound_module.h"
 
 namespace {
@@ -78,13 +77,17 @@ bool s3m_is_complete(const std::vector<std::uint8_t>& f) {
 std::unique_ptr<openmpt::module> load_module(const char* path) {
     if (!path) return nullptr;
     try {  // a directory, a read error, a file libopenmpt rejects, memory: all mean no song
-        // Only a regular file: opening a FIFO would block the start, a device would never end.
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(path, ec)) return nullptr;
-        std::ifstream in(path, std::ios::binary);
-        if (!in) return nullptr;
-        const std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (in.bad() || file.empty()) return nullptr;
+        std::vector<std::uint8_t> file;
+        try {
+            const std::string bytes = read_bounded_file(path, kModuleMaxBytes);
+            file.assign(bytes.begin(), bytes.end());
+        } catch (const FileReadError& e) {
+            // Only a file too large to be a module is worth a word; the rest is silence as always.
+            if (e.kind() == FileReadError::Kind::TooLarge)
+                std::fprintf(stderr, "%s: %s; no music\n", program_name().c_str(), e.what());
+            return nullptr;
+        }
+        if (file.empty()) return nullptr;
         const bool looks_s3m = file.size() >= 0x30 && std::equal(file.begin() + 0x2C, file.begin() + 0x30, "SCRM");
         if (looks_s3m && !s3m_is_complete(file)) return nullptr;
         NullBuffer sink;

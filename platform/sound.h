@@ -2,7 +2,9 @@
 // Backends: the SDL audio device (sound_sdl.cpp) and the offline renderer (sound_offline.cpp).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -12,7 +14,9 @@ struct FMUSIC_MODULE;                       // opaque; null is accepted by every
 signed char FSOUND_SetOutput(int output_type);
 signed char FSOUND_SetDriver(int driver);
 signed char FSOUND_Init(int mix_rate, int max_software_channels, unsigned int flags);
-FMUSIC_MODULE* FMUSIC_LoadSong(const char* path); // null when the file cannot be loaded
+// Null when the file cannot be loaded; a file of more than kModuleMaxBytes is not read at all.
+FMUSIC_MODULE* FMUSIC_LoadSong(const char* path);
+inline constexpr std::size_t kModuleMaxBytes = 32u << 20;
 signed char FMUSIC_PlaySong(FMUSIC_MODULE* module);  // from the start, once (no looping)
 signed char FMUSIC_IsPlaying(FMUSIC_MODULE* module); // non-zero while playing; 0 after stop or its end
 signed char FMUSIC_StopSong(FMUSIC_MODULE* module);
@@ -59,8 +63,10 @@ public:
     // A song that ends stops playing. Earlier times than already rendered add nothing.
     virtual void advance_to(std::uint32_t show_ms) = 0;
     virtual std::uint64_t frames_rendered() const = 0;
-    // A RIFF WAVE file of everything rendered so far; rendering may go on afterwards. Throws std::runtime_error.
-    virtual void write_wav(const std::string& path) = 0;
+    // A RIFF WAVE file of everything rendered so far, handed to `out` piece by piece; rendering
+    // may go on afterwards. Throws what `out` throws, or std::runtime_error.
+    virtual void write_wav(const std::function<void(const void* data, std::size_t size)>& out) = 0;
+    void write_wav(const std::string& path);  // the same into a file; throws std::runtime_error
 };
 // The samples wait in an anonymous temporary file, not in memory. Throws std::runtime_error without one.
 std::unique_ptr<OfflineSoundBackend> make_offline_sound_backend();

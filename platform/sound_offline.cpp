@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <stdexcept>
+#include <vector>
 
 #include "sound_module.h"
 
@@ -58,11 +59,10 @@ public:
 
     std::uint64_t frames_rendered() const override { return frames_; }
 
-    void write_wav(const std::string& path) override {
+    using OfflineSoundBackend::write_wav;
+    void write_wav(const std::function<void(const void*, std::size_t)>& out) override {
         const std::uint64_t data_bytes = frames_ * kBytesPerFrame;
         if (data_bytes > 0xFFFFFFFFull - 36) throw std::runtime_error("offline sound: too long for a WAV file");
-        File out(std::fopen(path.c_str(), "wb"));
-        if (!out) throw std::runtime_error("offline sound: cannot create " + path);
 
         std::array<std::uint8_t, 44> header{};
         const auto tag = [&](std::size_t at, const char* text) { std::copy(text, text + 4, header.begin() + at); };
@@ -79,20 +79,23 @@ public:
         put_le(&header[34], 16, 2);                     // bits per sample
         tag(36, "data");
         put_le(&header[40], static_cast<std::uint32_t>(data_bytes), 4);
-        bool ok = std::fwrite(header.data(), 1, header.size(), out.get()) == header.size();
+        out(header.data(), header.size());
 
-        ok = ok && std::fflush(samples_.get()) == 0 && std::fseek(samples_.get(), 0, SEEK_SET) == 0;
-        std::array<char, 1 << 16> copy;
-        std::uint64_t left = data_bytes;
-        while (ok && left > 0) {
+        if (std::fflush(samples_.get()) != 0 || std::fseek(samples_.get(), 0, SEEK_SET) != 0)
+            throw std::runtime_error("offline sound: cannot read the rendered samples back");
+        // Later rendering appends after what was copied, whatever way the copy ends.
+        struct AtEnd {
+            std::FILE* f;
+            ~AtEnd() { std::fseek(f, 0, SEEK_END); }
+        } at_end{samples_.get()};
+        std::vector<char> copy(1 << 16);
+        for (std::uint64_t left = data_bytes; left > 0;) {
             const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(copy.size(), left));
-            ok = std::fread(copy.data(), 1, n, samples_.get()) == n && std::fwrite(copy.data(), 1, n, out.get()) == n;
+            if (std::fread(copy.data(), 1, n, samples_.get()) != n)
+                throw std::runtime_error("offline sound: cannot read the rendered samples back");
+            out(copy.data(), n);
             left -= n;
         }
-        // Later rendering appends after what was copied.
-        ok = std::fseek(samples_.get(), 0, SEEK_END) == 0 && ok;
-        ok = std::fclose(out.release()) == 0 && ok;
-        if (!ok) throw std::runtime_error("offline sound: cannot write " + path);
     }
 
 private:
@@ -109,5 +112,14 @@ private:
 };
 
 }  // namespace
+
+void OfflineSoundBackend::write_wav(const std::string& path) {
+    File file(std::fopen(path.c_str(), "wb"));
+    if (!file) throw std::runtime_error("offline sound: cannot create " + path);
+    write_wav([&](const void* data, std::size_t size) {
+        if (std::fwrite(data, 1, size, file.get()) != size) throw std::runtime_error("offline sound: cannot write " + path);
+    });
+    if (std::fclose(file.release()) != 0) throw std::runtime_error("offline sound: cannot write " + path);
+}
 
 std::unique_ptr<OfflineSoundBackend> make_offline_sound_backend() { return std::make_unique<OfflineBackend>(); }

@@ -1,11 +1,42 @@
 // The SDL audio device: libopenmpt renders the playing song from SDL's audio callback.
 // libopenmpt's module is not thread-safe, so while the device runs only the callback touches a module;
 // the main thread holds the device lock for every change to a song or to which song plays.
+#include <cstdio>
+
+#include <dlfcn.h>
+
 #include <SDL.h>
 
+#include "paths.h"
 #include "sound_module.h"
 
 namespace {
+
+// ALSA reports a missing card in several lines of its own on stderr while SDL tries to open
+// it. Its error handler is set through the library SDL itself loads (one copy per process),
+// for the time of the attempt only; the show then says it in one line.
+extern "C" void quiet_alsa_error(const char*, int, const char*, int, const char*, ...) {}
+
+class QuietAlsa {
+public:
+    QuietAlsa() {
+        library_ = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+        if (library_) set_ = reinterpret_cast<SetHandler>(dlsym(library_, "snd_lib_error_set_handler"));
+        if (set_) set_(&quiet_alsa_error);
+    }
+    ~QuietAlsa() {
+        if (set_) set_(nullptr);  // back to ALSA's own reporting
+        if (library_) dlclose(library_);
+    }
+    QuietAlsa(const QuietAlsa&) = delete;
+    QuietAlsa& operator=(const QuietAlsa&) = delete;
+
+private:
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    void* library_ = nullptr;
+    SetHandler set_ = nullptr;
+};
 
 class AudioSubsystem {
 public:
@@ -50,10 +81,11 @@ public:
     signed char init(int mix_rate, int, unsigned int) override {
         close();
         if (mix_rate < 8000 || mix_rate > 192000) return 0;
+        QuietAlsa quiet;
         subsystem_ = std::make_unique<AudioSubsystem>();
         if (!subsystem_->ok()) {
             subsystem_.reset();
-            return 0;
+            return no_device();
         }
         SDL_AudioSpec want{};
         want.freq = mix_rate;
@@ -65,7 +97,7 @@ public:
         if (device_->id() == 0) {
             device_.reset();
             subsystem_.reset();
-            return 0;
+            return no_device();
         }
         SDL_PauseAudioDevice(device_->id(), 0);  // silence until a song plays
         return 1;
@@ -90,6 +122,11 @@ public:
     }
 
 private:
+    static signed char no_device() {
+        std::fprintf(stderr, "%s: no audio device: playing silently\n", program_name().c_str());
+        return 0;
+    }
+
     // Holds the device's callback off while the main thread changes what it reads.
     void lock() override {
         if (device_) SDL_LockAudioDevice(device_->id());

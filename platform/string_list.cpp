@@ -1,42 +1,11 @@
 #include "string_list.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
+#include <limits>
 #include <stdexcept>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include "file_read.h"
 
 namespace {
-
-// Reads a whole regular file; directories, devices and FIFOs are refused so that a
-// misplaced path can neither hang nor flood the show.
-std::string read_regular_file(const std::string& path) {
-    // Non-blocking, so that opening a FIFO with no writer returns at once to be refused.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) throw std::runtime_error(path + ": " + std::strerror(errno));
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        throw std::runtime_error(path + ": not a regular file");
-    }
-    std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(st.st_size));
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int err = errno;
-            ::close(fd);
-            throw std::runtime_error(path + ": " + std::strerror(err));
-        }
-        if (n == 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return bytes;
-}
 
 constexpr char16_t kCp1250High[128] = {
     0x20AC, 0xFFFD, 0x201A, 0xFFFD, 0x201E, 0x2026, 0x2020, 0x2021,
@@ -98,26 +67,59 @@ void append_utf8(std::string& out, char32_t cp) {
 
 }  // namespace
 
-void TStringList::LoadFromFile(const std::string& path) {
-    std::string bytes = read_regular_file(path);
-    SetText(bytes);
+void TStringList::LoadFromFile(const std::string& path, std::size_t max_bytes) {
+    SetText(read_bounded_file(path, max_bytes));
 }
 
-void TStringList::SetText(std::string_view bytes) {
-    lines_.clear();
-    if (auto nul = bytes.find('\0'); nul != std::string_view::npos) bytes = bytes.substr(0, nul);
-    std::size_t start = 0, i = 0;
+void TStringList::SetText(std::string_view bytes) { SetText(std::string(bytes)); }
+
+void TStringList::SetText(std::string&& bytes) {
+    Clear();
+    if (auto nul = bytes.find('\0'); nul != std::string::npos) bytes.resize(nul);
+    if (bytes.size() > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("text too long for a string list");
+    // Counted first, so that the table is allocated once and at its size.
+    std::size_t breaks = 0;
+    for (std::size_t k = 0; k < bytes.size(); ++k)
+        if (bytes[k] == '\n' || (bytes[k] == '\r' && (k + 1 == bytes.size() || bytes[k + 1] != '\n'))) ++breaks;
+    ends_.reserve(breaks + 1);
+    // Each line is moved down over the breaks before it; the write position never passes the read one.
+    std::size_t out = 0, start = 0, i = 0;
+    auto end_line = [&](std::size_t end) {
+        if (out != start) std::char_traits<char>::move(bytes.data() + out, bytes.data() + start, end - start);
+        out += end - start;
+        ends_.push_back(static_cast<std::uint32_t>(out));
+    };
     while (i < bytes.size()) {
-        char c = bytes[i];
+        const char c = bytes[i];
         if (c == '\r' || c == '\n') {
-            lines_.emplace_back(bytes.substr(start, i - start));
+            end_line(i);
             if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
             start = ++i;
         } else {
             ++i;
         }
     }
-    if (start < bytes.size()) lines_.emplace_back(bytes.substr(start));
+    if (start < bytes.size()) end_line(bytes.size());
+    bytes.resize(out);
+    text_ = std::move(bytes);
+}
+
+void TStringList::Add(std::string_view line) {
+    if (text_.size() + line.size() > std::numeric_limits<std::uint32_t>::max())
+        throw std::length_error("text too long for a string list");
+    text_.append(line);
+    ++revision_;
+    ends_.push_back(static_cast<std::uint32_t>(text_.size()));
+}
+
+void TStringList::Clear() {
+    ++revision_;
+    text_.clear();
+    ends_.clear();
+}
+
+void decode_8bit_text_in_place(std::string& bytes) {
+    if (!is_valid_utf8(bytes)) bytes = decode_8bit_text(bytes);
 }
 
 std::string decode_8bit_text(std::string_view bytes) {

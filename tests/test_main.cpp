@@ -6,6 +6,8 @@ int main(int argc, char** argv) {
     // Headless unless the caller chose drivers.
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
+    // The show refuses a driver that shows nothing; the tests watch it run there all the same.
+    setenv("TOLVIK_ALLOW_HIDDEN_DISPLAY", "1", 0);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -9,8 +9,7 @@ cd "$(dirname "$0")/.."
 jobs=${TOLVIK_JOBS:-$(nproc)}
 build=${TOLVIK_BUILD_DIR:-build}
 
-tools/install_deps.sh
-tools/install_deps.sh --web
+tools/install_deps.sh show web
 # Debian's emscripten runs its tools with the node on the path; a node that is not Debian's
 # own does not look in /usr/share/nodejs for the modules Debian installs there.
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes docs/contact-sheet.png: one frame of every effect and mode, each captured by the show
-# itself from a one-line timeline, tiled 4 x 4 by make_icon. Needs no image tools beyond the build.
+# itself from a one-line timeline, tiled 4 x 4 at 320 x 240 by make_icon, with thin lines between
+# the tiles. Crops only where no text is cut. Needs no image tools beyond the build.
 # Usage: tools/contact_sheet.sh [BUILD_DIR]     (default: build; configured and built when needed)
 set -euo pipefail
 
@@ -39,7 +40,7 @@ shoot 1 1 0 1000 300,225,200,150        # noise at full size: a whole frame aver
 shoot 2/1 2 1 2000
 shoot 2/2 2 2 18000 "" 18000            # the wave is strongest late in its 19.2 s cycle
 shoot 3 3 0 4000
-shoot 4 4 0 4000 $centre
+shoot 4 4 0 4000
 shoot 5 5 0 3000
 shoot 6/0 6 0 3000                      # the cloud turns with the clock; at 3 s it faces the viewer
 shoot 6/1 6 1 3000
@@ -50,7 +51,7 @@ shoot 9/0 9 0 3000 $centre
 shoot 9/1 9 1 3000 $centre
 shoot 9/2 9 2 3000
 shoot 9/3 9 3 1200
-shoot 10 10 0 9000 150,150,400,300      # the credits centre on x = 350
+shoot 10 10 0 9000                      # whole frame: the credits' rows are wider than any crop
 
-"$tool" sheet "$out" 4 200 150 "${tiles[@]}"
+"$tool" sheet "$out" 4 320 240 "${tiles[@]}"
 echo "Wrote $out ($(stat -c %s "$out") bytes)"

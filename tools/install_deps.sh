@@ -1,25 +1,44 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the show and the tests need, only those missing.
+# Installs the Debian packages of the named sets, only those missing.
+#
+#   tools/install_deps.sh show         what building and running the show needs (./run.sh)
+#   tools/install_deps.sh show test    that, and what the tests, benchmarks and fuzzing need (./test.sh)
+#   tools/install_deps.sh docs         the WebP tools for tools/preview.sh
+#   tools/install_deps.sh web          emscripten and Chromium for the browser build (tools/build_web.sh)
+#
+# Without a set name it installs "show test".
 set -euo pipefail
 
-packages=(
+show=(
   cmake g++ make pkg-config
   libsdl2-dev libfreetype-dev libfontconfig-dev libpng-dev libopenmpt-dev
+  fonts-dejavu-core fonts-liberation2 fonts-wine
+)
+test=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libpixman-1-dev libcairo2-dev
-  fonts-dejavu-core fonts-liberation2 fonts-wine
   openmpt123 xmp
   clang libclang-rt-14-dev
+  desktop-file-utils xvfb xfonts-base
 )
-
+docs=(webp)
 # The browser build and its tests (tools/build_web.sh, tools/test_web.sh): emscripten with its
-# compiler and optimiser, and Chromium to play the page headless. Only with --web.
-web_packages=(emscripten binaryen clang lld chromium nodejs)
-if [[ "${1:-}" == "--web" ]]; then
-  packages=("${web_packages[@]}")
-  # Node's package manager comes with node from other sources; Debian packs it apart.
-  command -v npm >/dev/null || packages+=(npm)
-fi
+# compiler and optimiser, and Chromium to play the page headless.
+web=(emscripten binaryen clang lld chromium nodejs)
+
+[[ $# -gt 0 ]] || set -- show test
+packages=()
+for set_name in "$@"; do
+  case $set_name in
+    show) packages+=("${show[@]}") ;;
+    test) packages+=("${test[@]}") ;;
+    docs) packages+=("${docs[@]}") ;;
+    web) packages+=("${web[@]}")
+         # Node's package manager comes with node from other sources; Debian packs it apart.
+         command -v npm >/dev/null || packages+=(npm) ;;
+    *) echo "install_deps.sh: unknown set '$set_name' (show, test, docs, web)" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do
@@ -32,5 +51,7 @@ echo "Installing: ${missing[*]}"
 sudo=()
 [[ $(id -u) -eq 0 ]] || sudo=(sudo)
 export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get -o DPkg::Lock::Timeout=900 update -qq
-"${sudo[@]}" apt-get -o DPkg::Lock::Timeout=900 install -y --no-install-recommends "${missing[@]}"
+# Another apt run may hold the lock (an update timer, a second terminal): wait for it.
+apt=(apt-get -o DPkg::Lock::Timeout=900)
+"${sudo[@]}" "${apt[@]}" update -qq
+"${sudo[@]}" "${apt[@]}" install -y --no-install-recommends "${missing[@]}"

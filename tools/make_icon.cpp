@@ -168,11 +168,13 @@ int make_sheet(const std::vector<std::string>& a) {
     if (columns <= 0 || tile_w <= 0 || tile_h <= 0 || tile_w > 4096 || tile_h > 4096)
         throw std::runtime_error("columns and tile sizes must be positive");
     const int count = static_cast<int>(a.size()) - 4, rows = (count + columns - 1) / columns;
-    constexpr int kGap = 2;  // black lines between the tiles
+    // Thin grey lines between the tiles and around them: most frames are black at their edges.
+    constexpr int kGap = 2;
+    constexpr std::uint8_t kLine = 0x60;
     Image sheet;
-    sheet.width = columns * tile_w + (columns - 1) * kGap;
-    sheet.height = rows * tile_h + (rows - 1) * kGap;
-    sheet.rgb.assign(static_cast<std::size_t>(sheet.width) * sheet.height * 3, 0);
+    sheet.width = columns * tile_w + (columns + 1) * kGap;
+    sheet.height = rows * tile_h + (rows + 1) * kGap;
+    sheet.rgb.assign(static_cast<std::size_t>(sheet.width) * sheet.height * 3, kLine);
     for (int i = 0; i < count; ++i) {
         const std::string& item = a[static_cast<std::size_t>(i) + 4];
         const std::size_t eq = item.find('=');
@@ -183,7 +185,7 @@ int make_sheet(const std::vector<std::string>& a) {
         const Rect crop = at == std::string::npos ? Rect{0, 0, in.width, in.height} : parse_rect(file.substr(at + 1));
         Image tile = scale(in, crop, tile_w, tile_h);
         label(tile, item.substr(0, eq));
-        const int ox = (i % columns) * (tile_w + kGap), oy = (i / columns) * (tile_h + kGap);
+        const int ox = kGap + (i % columns) * (tile_w + kGap), oy = kGap + (i / columns) * (tile_h + kGap);
         for (int y = 0; y < tile_h; ++y) std::copy_n(tile.at(0, y), tile_w * 3, sheet.at(ox, oy + y));
     }
     write_png(a[0], sheet);

@@ -307,6 +307,37 @@ TEST_F(UMain, FpsLineDrawnOnlyWhileEnabled) {
     EXPECT_FALSE(region_lit(display_.Surface().pixels()));
 }
 
+// The whole screen against the line drawn as described: "FPS: " and the frame rate as a
+// decimal number, plain white Verdana 8 pt on a solid black box at (5, 5), even when the
+// canvas was left bold (the credits leave it so).
+TEST_F(UMain, FpsLineIsPlainTextOfTheFrameRate) {
+    start("");
+    form_->DXDrawKeyDown(70);
+    std::uint32_t t = 0;
+    for (; t <= 1500; t += 20) frame_at(t);
+    const int rate = form_->DXTimer.FrameRate();
+    ASSERT_GE(rate, 10);                    // two digits: a number, not a placeholder
+
+    display_.Surface().Canvas().Font.Bold = true;
+    display_.Surface().Canvas().Brush.SetStyle(bsClear);
+    frame_at(t);
+    ASSERT_EQ(form_->DXTimer.FrameRate(), rate);
+
+    TDirectDrawSurface model;
+    model.SetSize(800, 600);
+    TCanvas& c = model.Canvas();
+    c.Brush.SetColor(RGB(0, 0, 0));
+    c.Font.Name = "Verdana";
+    c.Font.Size = 8;
+    c.Font.Color = RGB(255, 255, 255);
+    c.TextOut(5, 5, "FPS: " + std::to_string(rate));
+    const Picture& got = display_.Surface().pixels();
+    const Picture& want = model.pixels();
+    ASSERT_EQ(got.size_bytes(), want.size_bytes());
+    EXPECT_TRUE(std::equal(got.data(), got.data() + got.size_bytes(), want.data()));
+    EXPECT_FALSE(display_.Surface().Canvas().Font.Bold);
+}
+
 TEST_F(UMain, FrameFailingDrawReadyTestStillAdvancesTimeline) {
     start("0 3 1\n100 4 1\n250 100 0\n");
     display_.set_can_draw(false);

@@ -48,7 +48,10 @@ protected:
     }
     // Arguments are simple words here; the shell only splits them.
     RunResult run(const std::string& args, const std::string& env = "") {
-        std::string command = env + std::string(TOLVIK_BIN_DIR) + "/tolvik_demo " + args + " >" +
+        return run_program(std::string(TOLVIK_BIN_DIR) + "/tolvik_demo", args, env);
+    }
+    RunResult run_program(const std::string& program, const std::string& args, const std::string& env = "") {
+        std::string command = env + program + " " + args + " >" +
                               (dir_ / "out.txt").string() + " 2>" + (dir_ / "err.txt").string() + " </dev/null";
         int status = std::system(command.c_str());
         RunResult r;
@@ -77,6 +80,22 @@ TEST_F(Program, VersionAndHelp) {
     for (const char* option : {"--window", "--data", "--seed", "--check", "--capture", "--fps", "--tick0", "--until",
                                "--shots", "--help", "--version"})
         EXPECT_NE(h.out.find(option), std::string::npos) << option;
+}
+
+// Installed, the program is started through a link under another name: it answers to that one.
+TEST_F(Program, MessagesAndHelpUseTheNameItWasStartedUnder) {
+    const fs::path link = dir_ / "my-show";
+    fs::create_symlink(fs::path(TOLVIK_BIN_DIR) / "tolvik_demo", link);
+    RunResult v = run_program(link.string(), "--version");
+    EXPECT_EQ(v.out, "my-show 1.0.0\n");
+    RunResult h = run_program(link.string(), "--help");
+    EXPECT_EQ(h.out.rfind("Usage: my-show [options]\n", 0), 0u) << h.out;
+    EXPECT_EQ(h.out.find("tolvik_demo"), std::string::npos) << h.out;
+    RunResult bad = run_program(link.string(), "--bogus");
+    EXPECT_EQ(bad.exit_code, 2);
+    EXPECT_EQ(bad.err.rfind("my-show: unknown option '--bogus'", 0), 0u) << bad.err;
+    RunResult display = run_program(link.string(), data_arg(), "SDL_VIDEODRIVER=no_such_driver ");
+    EXPECT_EQ(display.err.rfind("my-show: ", 0), 0u) << display.err;
 }
 
 struct BadArgs {
@@ -108,7 +127,9 @@ const BadArgs kBadArgs[] = {
     {"StartWithCheck", "--check --start 1000"},
     {"ScaleWithCapture", "--capture /nonexistent --scale nearest"},
     {"UntilBeforeStart", "--capture /nonexistent --start 5000 --until 4999"},
+    {"ShotAfterUntil", "--capture /nonexistent --until 1000 --shots 500,1001"},
     {"ShotsWithVideo", "--capture /nonexistent/show.mp4 --shots 100"},
+    {"CaptureToUnsupportedFormat", "--capture /nonexistent/clip.avi"},
 };
 
 class ProgramBadArgs : public Program, public ::testing::WithParamInterface<BadArgs> {};
@@ -244,13 +265,26 @@ TEST_F(Program, CaptureWithoutEndCueNeedsUntil) {
     EXPECT_NE(r.err.find("--until"), std::string::npos);
 }
 
+// The recording is made as the show would run, and the exit status says the timeline failed.
 TEST_F(Program, CaptureLoaderErrorGoesToStderr) {
     write_timeline("0 1 0\n100 x 0\n");
     RunResult r = run("--capture " + (dir_ / "cap").string() + " " + data_arg() + " --until 0");
-    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.exit_code, 1);
     EXPECT_NE(r.err.find("Jakiś błąd podczas wczytywania Efekty.dat :("), std::string::npos);
     EXPECT_NE(r.err.find("line 2"), std::string::npos);
     EXPECT_EQ(pngs(dir_ / "cap"), (std::set<std::string>{"0000000.png"}));
+}
+
+// A picture the end cue never lets the show reach is refused before the first frame.
+TEST_F(Program, CaptureShotAfterTheEndCueIsRefused) {
+    write_timeline("0 1 0\n250 100 0\n");
+    RunResult ok = run("--capture " + (dir_ / "ok").string() + " " + data_arg() + " --fps 10 --shots 300");
+    ASSERT_EQ(ok.exit_code, 0) << ok.err;
+    EXPECT_EQ(pngs(dir_ / "ok"), (std::set<std::string>{"0000300.png"})) << "the end cue's own frame";
+    RunResult r = run("--capture " + (dir_ / "cap").string() + " " + data_arg() + " --fps 10 --shots 0,301");
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_NE(r.err.find("--shots 301"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir_ / "cap"));
 }
 
 TEST_F(Program, CaptureWithSeedIsRepeatable) {

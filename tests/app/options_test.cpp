@@ -1,7 +1,10 @@
 #include "options.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +34,8 @@ const GoodArgs kGoodArgs[] = {
     {"MatroskaVideo", {"--capture", "a b;c.mkv"}, false, 0, 0, Scale::Linear, "a b;c.mkv", ""},
     {"DirectoryWithVideoLikeName", {"--capture", "frames.mp4/"}, false, 0, 0, Scale::Linear, "", "frames.mp4/"},
     {"PlainDirectory", {"--capture", "frames", "--shots", "5000"}, false, 0, 0, Scale::Linear, "", "frames"},
+    {"DirectoryInsideDottedFolder", {"--capture", "out.d/frames"}, false, 0, 0, Scale::Linear, "", "out.d/frames"},
+    {"HiddenDirectory", {"--capture", ".frames"}, false, 0, 0, Scale::Linear, "", ".frames"},
 };
 
 class OptionsParse : public ::testing::TestWithParam<GoodArgs> {};
@@ -56,6 +61,32 @@ TEST(OptionsParse, LastCaptureTargetWins) {
     const Options o = parse_options({"--capture", "show.mp4", "--capture", "frames"});
     ASSERT_TRUE(o.capture);
     EXPECT_EQ(o.capture->directory, "frames");
+    EXPECT_EQ(o.capture->video_file, "");
+}
+
+// Anything else with an extension would silently become a folder of PNGs under that name.
+TEST(OptionsParse, CaptureToOtherFormatIsRefusedNamingTheSupportedOnes) {
+    for (const char* target : {"clip.avi", "clip.MOV", "out/anim.gif", "shots.png"}) {
+        try {
+            parse_options({"--capture", target});
+            ADD_FAILURE() << target << " was accepted";
+        } catch (const OptionsError& e) {
+            const std::string message = e.what();
+            EXPECT_NE(message.find(target), std::string::npos) << message;
+            for (const char* supported : {".mp4", ".mkv", ".webm"})
+                EXPECT_NE(message.find(supported), std::string::npos) << message;
+        }
+    }
+}
+
+TEST(OptionsParse, ExistingFolderWithADotStaysAFolder) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("options_test_" + std::to_string(getpid()) + ".avi");
+    std::filesystem::create_directories(dir);
+    const Options o = parse_options({"--capture", dir.string()});
+    std::filesystem::remove_all(dir);
+    ASSERT_TRUE(o.capture);
+    EXPECT_EQ(o.capture->directory, dir.string());
     EXPECT_EQ(o.capture->video_file, "");
 }
 

@@ -61,6 +61,13 @@ const ReadCase kReadCases[] = {
      "9223372036854775808"},
     {"HundredDigitNumber", std::string(100, '7') + " 1 1\n", {{0, 0, 0}}, std::nullopt, std::nullopt, 1, "Time",
      "77777777777777777777777777777777"},
+    // Hexadecimal is no way around the signed range of Kind and Param; Time keeps its low 32 bits.
+    {"HexKindAboveInt32", "1 $80000000 3\n", {{1, 0, 3}}, std::nullopt, std::nullopt, 1, "Kind", "$80000000"},
+    {"HexKindAllOnes", "1 $FFFFFFFF 3\n", {{1, 0, 3}}, std::nullopt, std::nullopt, 1, "Kind", "$FFFFFFFF"},
+    {"HexParamAboveInt32", "1 2 $80000000\n", {{1, 2, 0}}, std::nullopt, std::nullopt, 1, "Param", "$80000000"},
+    {"HexParamAllOnes", "1 2 $FFFFFFFF\n", {{1, 2, 0}}, std::nullopt, std::nullopt, 1, "Param", "$FFFFFFFF"},
+    {"HexTimePast32Bits", "$100000000 2 3\n$FFFFFFFF 4 5\n$80000000 6 7\n",
+     {{0, 2, 3}, {4294967295u, 4, 5}, {2147483648u, 6, 7}}},
     {"TrailingLetterInvalid", "1 3x 2\n", {{1, 0, 2}}, std::nullopt, std::nullopt, 1, "Kind", "3x"},
     {"CommaInvalid", "1,2 3 4\n", {{0, 3, 4}}, std::nullopt, std::nullopt, 1, "Time", "1,2"},
     {"BareSignInvalid", "5 - 1\n", {{5, 0, 1}}, std::nullopt, std::nullopt, 1, "Kind", "-"},

@@ -42,18 +42,24 @@ std::vector<std::uint8_t> synchronous_step(const TEfektCAutomat1& e) {
 
 }  // namespace
 
+// Several seeds: a range one short (Random(126) for Random(127)) gives the same value for
+// many seeds, and only some show it.
 TEST(EfektCAutomat1, ConstructionDrawsColourThenCellsInRowOrder) {
-    seed_random(1234);
-    TEfektCAutomat1 effect(42);
-    const std::uint32_t after = RandSeed;
+    for (std::uint32_t seed : {1234u, 0x9E3779B9u, 0xF0000000u, 0xDEADBEEFu, 0x7FFFFFFFu}) {
+        SCOPED_TRACE(seed);
+        seed_random(seed);
+        TEfektCAutomat1 effect(42);
+        const std::uint32_t after = RandSeed;
 
-    seed_random(1234);
-    const std::uint32_t first = Random(127), second = Random(127), third = Random(127);
-    EXPECT_EQ(effect.FColor, RGB(third + 128, second + 128, first + 128));  // first draw is blue
-    for (int y = 0; y < kRows; ++y)
-        for (int x = 0; x < kCols; ++x) ASSERT_EQ(effect.FCells[x][y], Random(2) == 0 ? 1 : 0) << x << ", " << y;
-    EXPECT_EQ(after, RandSeed);
-    EXPECT_EQ(effect.FLastTick, 0u);
+        seed_random(seed);
+        const std::uint32_t first = Random(127), second = Random(127), third = Random(127);
+        EXPECT_EQ(effect.FColor, RGB(third + 128, second + 128, first + 128));  // first draw is blue
+        for (int y = 0; y < kRows; ++y)
+            for (int x = 0; x < kCols; ++x)
+                ASSERT_EQ(effect.FCells[x][y], Random(2) == 0 ? 1 : 0) << x << ", " << y;
+        EXPECT_EQ(after, RandSeed);
+        EXPECT_EQ(effect.FLastTick, 0u);
+    }
 }
 
 // When a step happens: after more than 100 ms, measured as an unsigned difference.

@@ -313,3 +313,82 @@ TEST_F(EfektCAutomat2Test, RenderCopiesTheWholePicture) {
     effect.Render(back());
     EXPECT_TRUE(same_picture(back().pixels(), effect.FSurface->pixels()));
 }
+
+namespace {
+
+int plus30(int v) {
+    v += 30;
+    while (v > 255) v -= 255;
+    return v;
+}
+
+// The walk as described, for the two rules that draw nothing (0: the colour steers;
+// 1: it does not), over a 16-bit picture like the tile's.
+Picture model_walk(const PainterParams& p) {
+    Picture tile(PixelFormat::Rgb565);
+    tile.resize(100, 100);
+    int x = 0, y = 0, d = 0;
+    const int dx[8] = {0, 1, 1, 1, 0, -1, -1, -1}, dy[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
+    for (int k = 0; k < p.N; ++k) {
+        const std::int32_t c = static_cast<std::int32_t>(tile.get_pixel(x, y));
+        int R = c & 0xFF, G = (c >> 8) & 0xFF, B = (c >> 16) & 0xFF;
+        const int t = p.r == 0 ? ((k % p.m) + c) % 3 - 1 : (k % p.m) % 3 - 1;
+        d += t;
+        if (d > 7) d = 0;
+        if (d < 0) d = 7;
+        x += dx[d];
+        if (x > 99) x = 0;
+        if (x < 0) x = 99;
+        y += dy[d];
+        if (y > 99) y = 0;
+        if (y < 0) y = 99;
+        switch (p.mode) {
+        case -2: {
+            const std::uint32_t v = RGB(R, G, B) + 30;
+            R = v & 0xFF, G = (v >> 8) & 0xFF, B = (v >> 16) & 0xFF;
+            break;
+        }
+        case -1: R = plus30(R), G = plus30(G), B = plus30(B); break;
+        case 0: R = plus30(R); break;
+        case 1: G = plus30(G); break;
+        case 2: B = plus30(B); break;
+        }
+        tile.set_pixel(x, y, RGB(R, G, B));
+    }
+    return tile;
+}
+
+}  // namespace
+
+struct WalkCase {
+    const char* name;
+    PainterParams p;
+};
+
+void PrintTo(const WalkCase& c, std::ostream* os) { *os << c.name; }
+
+class EfektCAutomat2Walk : public ::testing::TestWithParam<WalkCase> {};
+
+// Every colour mode, with a walk that revisits its pixels so the channels wrap: the whole
+// tile against the model.
+TEST_P(EfektCAutomat2Walk, WholeTileMatchesTheModel) {
+    const PainterParams& p = GetParam().p;
+    auto tile = black_tile();
+    Effect::walk(*tile, p);
+    const Picture want = model_walk(p);
+    int lit = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x) {
+            ASSERT_EQ(tile->Canvas().GetPixel(x, y), want.get_pixel(x, y)) << x << ", " << y;
+            lit += want.get_pixel(x, y) != 0;
+        }
+    EXPECT_GT(lit, 50);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, EfektCAutomat2Walk,
+    ::testing::Values(WalkCase{"GreenSteered", {3000, 0, 13, 1}}, WalkCase{"BlueSteered", {3000, 0, 13, 2}},
+                      WalkCase{"AllThreeSteered", {3000, 0, 13, -1}}, WalkCase{"PackedSteered", {3000, 0, 13, -2}},
+                      WalkCase{"RedSteered", {3000, 0, 13, 0}}, WalkCase{"GreenBlind", {2000, 1, 7, 1}},
+                      WalkCase{"BlueBlind", {2000, 1, 7, 2}}, WalkCase{"AllThreeBlind", {2000, 1, 7, -1}}),
+    [](const auto& info) { return std::string(info.param.name); });

@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#include <string>
+#include <vector>
+
+#include "bitmap.h"
 #include "efekt_3d.h"
 #include "random.h"
 
@@ -183,5 +187,55 @@ TEST(Efekt3D, GreyFollowsDepthAndClamps) {
         effect.Update(0);
         effect.Render(surface);
         EXPECT_EQ(surface.Canvas().Pen.Color, RGB(c.grey, c.grey, c.grey)) << c.z;
+    }
+}
+
+// The points against the caption drawn into a bitmap wider than the cloud's: white Tahoma
+// bold 8 pt centred on the middle, and only its middle 64 columns count, pixel (32, 32)
+// of the cut at the model's origin. The long address is wider than 64 pixels, so its
+// cut shows; the short ones show the centring.
+TEST(Efekt3D, PointsAreTheWhitePixelsOfTheCentredCaption) {
+    constexpr int kWide = 256, kCut = (kWide - 64) / 2;
+    for (std::int32_t index = 0; index < 6; ++index) {
+        SCOPED_TRACE(kCaptions[index]);
+        TDIB dib;
+        dib.SetSize(kWide, 64, 32);
+        TCanvas& c = dib.Canvas();
+        c.Brush.SetColor(clBlack);
+        c.FillRect(0, 0, kWide, 64);
+        c.Font.Color = clWhite;
+        c.Font.Name = "Tahoma";
+        c.Font.Bold = true;
+        const std::string text = kCaptions[index];
+        const int h = c.TextHeight(text), w = c.TextWidth(text);
+        c.TextOut(kWide / 2 - w / 2, 32 - h / 2, text);
+        if (index == 5) {
+            ASSERT_GT(w, 64);
+        }
+
+        std::vector<TPoint3D> expected;
+        int outside = 0;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < kWide; ++x) {
+                if (dib.Pixels(x, y) != 0x00FFFFFFu) continue;
+                if (x < kCut || x >= kCut + 64) {
+                    ++outside;
+                    continue;
+                }
+                const double mx = 8.0 * (x - kCut) - 256.0, my = 8.0 * y - 256.0;
+                expected.push_back({mx, my, -6.0});
+                expected.push_back({mx, my, 6.0});
+            }
+        if (index == 5) {
+            EXPECT_GT(outside, 0);
+        }
+
+        TEfekt3D effect(index);
+        ASSERT_EQ(effect.FCount, static_cast<std::int32_t>(expected.size()));
+        for (std::size_t n = 0; n < expected.size(); ++n) {
+            ASSERT_EQ(effect.FPoints[n].X, expected[n].X) << n;
+            ASSERT_EQ(effect.FPoints[n].Y, expected[n].Y) << n;
+            ASSERT_EQ(effect.FPoints[n].Z, expected[n].Z) << n;
+        }
     }
 }

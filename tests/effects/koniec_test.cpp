@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
 
 #include "efekt_koniec.h"
+#include "fuzz/fuzz_entries.h"
 #include "paths.h"
 
 namespace {
@@ -32,7 +34,7 @@ protected:
     }
     static std::vector<std::string> lines(const TEfektKoniec& effect) {
         std::vector<std::string> out;
-        for (int i = 0; i < effect.FLines.Count(); ++i) out.push_back(effect.FLines[i]);
+        for (int i = 0; i < effect.FLines.Count(); ++i) out.emplace_back(effect.FLines[i]);
         return out;
     }
     // Row height of the credits font.
@@ -111,6 +113,23 @@ TEST_F(EfektKoniec, UnreadableFileGivesEmptyCredits) {
     std::filesystem::create_directory(dir_ / "Napisy.dat");
     TEfektKoniec effect(0);
     EXPECT_EQ(effect.FLines.Count(), 0);
+}
+
+// The reader takes credits up to its bound; a larger file shows none and says so once.
+TEST_F(EfektKoniec, FileOverTheBoundGivesNoCreditsAndOneLine) {
+    for (const std::size_t size : {TEfektKoniec::kMaxBytes, TEfektKoniec::kMaxBytes + 1}) {
+        write("c " + std::string(size - 2, 'x'));
+        ::testing::internal::CaptureStderr();
+        TEfektKoniec effect(0);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        if (size == TEfektKoniec::kMaxBytes) {
+            EXPECT_EQ(effect.FLines.Count(), 1);
+            EXPECT_EQ(err, "");
+        } else {
+            EXPECT_EQ(effect.FLines.Count(), 0);
+            EXPECT_EQ(err, "tolvik_demo: " + (dir_ / "Napisy.dat").string() + ": is larger than 4 MiB; no credits\n");
+        }
+    }
 }
 
 TEST_F(EfektKoniec, ScrollsOnePixelPerTwentyMilliseconds) {
@@ -226,3 +245,73 @@ TEST_F(EfektKoniec, RowsFromMinusHToFiveNinetyNineAreProcessed) {
         EXPECT_EQ(surface.Canvas().PenY(), c.drawn ? Round(static_cast<long double>(c.scroll)) : 12345) << c.scroll;
     }
 }
+
+namespace {
+
+std::string repeat(std::string_view part, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += part;
+    return out;
+}
+
+struct PictureCase {
+    const char* name;
+    std::string (*bytes)();
+};
+
+const PictureCase kPictureCases[] = {
+    {"AllCodesShortLines", [] { return std::string("c Title\n\nl Left\nr Right\nb L|R\nb NoBar\nx junk\nc\nC Upper\n"); }},
+    {"CentredWiderThanScreen", [] { return "c " + repeat("W", 3000) + "\nc mid\n"; }},
+    {"LeftEndingFarOffScreen", [] { return "l " + repeat("Mi", 2000) + "\nr " + repeat("Mi", 2000) + "\n"; }},
+    {"SplitBothSidesLong", [] { return "b " + repeat("L", 1500) + "|" + repeat("R", 1500) + "\n"; }},
+    // Zero-advance marks pile up on one spot; each one blends again.
+    {"StackedCombiningMarks",
+     [] { return "r A" + repeat("\xCC\x81", 400) + "B\nc " + repeat("a\xCC\x88\xCC\xA3", 300) + "\n"; }},
+    {"ManyScriptsAndMissingGlyphs",
+     [] {
+         return "c \xD0\x96\xCE\xA9\xD7\x90\xE4\xB8\xAD\xF0\x9F\x98\x80\xF0\x90\x80\x80" + repeat("\xE2\x82\xAC", 200) +
+                "\nl " + repeat("\xF0\x9D\x94\x84\xEA\xB0\x80", 150) + "\n";
+     }},
+    {"ThreeHundredRows",
+     [] {
+         std::string s;
+         for (int i = 0; i < 300; ++i) s += (i % 3 == 0 ? "c Row " : i % 3 == 1 ? "\nl " : "b x|") + std::to_string(i) + "\n";
+         return s;
+     }},
+};
+
+class EfektKoniecPicture : public CreditsFile, public ::testing::WithParamInterface<PictureCase> {};
+
+TEST_P(EfektKoniecPicture, SameAsDrawingEveryLineInFull) {
+    write(GetParam().bytes());
+    TEfektKoniec effect(0);
+    const std::vector<std::string> all = lines(effect);
+    ASSERT_FALSE(all.empty());
+    const int h = row_height();
+    const double last = -static_cast<double>(all.size()) * h;
+    // Entering, ties of the rounding, mid-file, the last rows leaving, long gone.
+    std::vector<double> scrolls = {630.0, 599.5, 598.5, 300.25, 10.5, 0.0, -h - 0.5, -static_cast<double>(h),
+                                   last / 2 + 0.5, last + 300.0, last + 0.5, last - 5000.0};
+    TDirectDrawSurface expected;
+    expected.SetSize(800, 600);
+    for (double scroll : scrolls) {
+        // A patterned background, so that a glyph blended once too often or too rarely shows.
+        for (TDirectDrawSurface* s : {&surface, &expected})
+            for (int y = 0; y < 600; ++y)
+                for (int x = 0; x < 1600; ++x) s->pixels().row(y)[x] = static_cast<std::uint8_t>(x * 7 + y * 13);
+        surface.Canvas().MoveTo(3, 4);
+        expected.Canvas().MoveTo(3, 4);
+        effect.FScroll = scroll;
+        effect.Render(surface);
+        fuzz::draw_credits_in_full(effect.FLines, scroll, expected);
+        ASSERT_EQ(0, std::memcmp(surface.pixels().data(), expected.pixels().data(), expected.pixels().size_bytes()))
+            << "scroll " << scroll;
+        EXPECT_EQ(surface.Canvas().PenX(), expected.Canvas().PenX()) << "scroll " << scroll;
+        EXPECT_EQ(surface.Canvas().PenY(), expected.Canvas().PenY()) << "scroll " << scroll;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, EfektKoniecPicture, ::testing::ValuesIn(kPictureCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

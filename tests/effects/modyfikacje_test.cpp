@@ -1,3 +1,4 @@
+#include <cmath>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -197,4 +198,82 @@ TEST(EfektModyfikacje, WorksWithoutADisplay) {
     TEfektModyfikacje effect(1);
     ASSERT_NE(effect.FSurface, nullptr);
     EXPECT_EQ(effect.FSurface->pixels().get_pixel(479, 239), kYellow);
+}
+
+namespace {
+
+// The pattern as described: 40 starting angles 9 degrees apart, four chords each, a
+// quarter of their circle long, in ring order yellow, lime, red, white.
+Picture model_pattern() {
+    TDirectDrawSurface s;
+    s.SetSize(480, 480);
+    s.Fill(0);
+    TCanvas& c = s.Canvas();
+    const int divisors[4] = {2, 3, 5, 10};
+    const TColor pens[4] = {kYellow, kLime, kRed, kWhite};
+    const double pi = 3.14159265358979323846;
+    auto point = [](double t, int k, int& x, int& y) {
+        x = static_cast<int>(std::nearbyint(std::cos(t) * 480 / k + 240.0));
+        y = static_cast<int>(std::nearbyint(240.0 - std::sin(t) * 480 / k));
+    };
+    for (int step = 0; step < 40; ++step) {
+        const double a = step * pi / 20;
+        for (int ring = 0; ring < 4; ++ring) {
+            int x0, y0, x1, y1;
+            point(a, divisors[ring], x0, y0);
+            point(a + pi / 2, divisors[ring], x1, y1);
+            c.Pen.Color = pens[ring];
+            c.MoveTo(x0, y0);
+            c.LineTo(x1, y1);
+        }
+    }
+    return s.pixels();
+}
+
+// The waved screen: row r of the picture at screen row 60 + r, shifted right from x = 160
+// by Round((b div 15) * sin(2 pi j / 256)), j from a 16.16 accumulator.
+Picture model_wave(const Picture& pattern, std::int32_t b) {
+    Picture screen(pattern.format());
+    screen.resize(800, 600);
+    const std::int64_t step = b / 2 == 0 ? 0 : 16777216 / (b / 2);
+    for (int r = 0; r < 480; ++r) {
+        const std::int64_t j = ((static_cast<std::int64_t>(b) * 65536 + r * step) / 65536) % 256;
+        const int shift = static_cast<int>(std::nearbyint((b / 15) * std::sin(2 * 3.14159265358979323846 * j / 256)));
+        for (int x = 0; x < 480; ++x) {
+            const int sx = 160 + shift + x;
+            if (sx >= 0 && sx < 800) screen.set_pixel(sx, 60 + r, pattern.get_pixel(x, r));
+        }
+    }
+    return screen;
+}
+
+bool same_pixels(const Picture& a, const Picture& b) {
+    if (a.width() != b.width() || a.height() != b.height()) return false;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.get_pixel(x, y) != b.get_pixel(x, y)) {
+                ADD_FAILURE() << "first difference at " << x << ", " << y;
+                return false;
+            }
+    return true;
+}
+
+}  // namespace
+
+TEST_F(EfektModyfikacjeTest, PatternIsFortyRosettesOfFourChords) {
+    TEfektModyfikacje effect(1);
+    EXPECT_TRUE(same_pixels(effect.FSurface->pixels(), model_pattern()));
+}
+
+// Angles where b div 15 and b div 16 differ (240: 16 against 15), and the largest angle.
+TEST_F(EfektModyfikacjeTest, WavedScreenMatchesTheModel) {
+    TEfektModyfikacje effect(2);
+    const Picture pattern = model_pattern();
+    for (std::int32_t b : {30, 100, 240, 255}) {
+        SCOPED_TRACE(b);
+        back().Fill(0);
+        effect.Update(static_cast<std::uint32_t>(b) * 75);
+        effect.Render(back());
+        EXPECT_TRUE(same_pixels(back().pixels(), model_wave(pattern, b)));
+    }
 }

@@ -166,3 +166,42 @@ TEST_F(EfektNapisyRender, DrawsInCaptionColour) {
     EXPECT_GT(exact, 20);
     EXPECT_EQ(outside, 0);
 }
+
+// The whole screen against a model built from the draws alone: seven per caption, placed at
+// their absolute positions, in their fonts and sizes, drawn in index order (the captions
+// overlap, so another order shows), in whatever font style the canvas had.
+TEST_F(EfektNapisyRender, WholeScreenMatchesTheModel) {
+    const char* fonts[4] = {"Fixedsys", "Courier New", "Times New Roman", "Verdana"};
+    for (std::uint32_t seed : {3u, 41u}) {
+        for (bool bold : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "seed " << seed << (bold ? ", bold" : ""));
+            seed_random(seed);
+            TEfektNapisy effect(0);
+            effect.Update(70000);
+            effect.Update(70500);           // half a second: every caption moves a whole number of pixels
+
+            TDirectDrawSurface model;
+            model.SetSize(800, 600);
+            TCanvas& c = model.Canvas();
+            c.Font.Bold = bold;
+            c.Brush.SetStyle(bsClear);
+            seed_random(seed);
+            for (int i = 0; i < 30; ++i) {
+                double x = Random(2000) - 1000.0;
+                const double y = Random(800) - 100.0;
+                const int blue = Random(127) + 128, green = Random(127) + 128, red = Random(127) + 128;
+                c.Font.Name = fonts[Random(4)];
+                c.Font.Size = 2 * i + 20;
+                c.Font.Color = RGB(red, green, blue);
+                const std::string text = kCaptions[Random(6)];
+                if (x <= -1000.0) x = 800.0;
+                x -= 0.5 * (10 * i + 100);
+                if (x <= -1000.0) x = 800.0;
+                c.TextOut(static_cast<int>(x), static_cast<int>(y), text);
+            }
+
+            surface.Canvas().Font.Bold = bold;
+            EXPECT_TRUE(same_picture(render(effect), model.pixels()));
+        }
+    }
+}

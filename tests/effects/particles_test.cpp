@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "efekt_particles.h"
@@ -213,3 +216,37 @@ TEST_P(EfektParticlesModes, KnownModesShowAndOthersShowNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Params, EfektParticlesModes, ::testing::Values(0, 1, 2, 3, 4, -2, 99));
+
+// A fountain piles its particles up near the spout in many colours: the whole screen
+// against squares filled in index order shows which one was drawn last.
+TEST_F(EfektParticlesRender, WholeScreenIsSquaresInIndexOrder) {
+    seed_random(21);
+    TEfektParticles effect(2);
+    for (std::uint32_t tick = 1000; tick < 1400; tick += 20) effect.Update(tick);
+
+    TDirectDrawSurface model, reversed;
+    for (TDirectDrawSurface* s : {&model, &reversed}) s->SetSize(800, 600);
+    auto square = [](TCanvas& c, const TParticle& p) {
+        const int left = static_cast<int>(std::nearbyint(p.X)), top = static_cast<int>(std::nearbyint(p.Y));
+        c.Brush.SetColor(p.Color);
+        c.FillRect(left, top, left + 3, top + 3);
+    };
+    int drawn = 0;
+    for (const TParticle& p : effect.FParticles) {
+        if (p.X == -1.0) continue;
+        square(model.Canvas(), p);
+        ++drawn;
+    }
+    for (int i = TEfektParticles::kCount - 1; i >= 0; --i)
+        if (effect.FParticles[i].X != -1.0) square(reversed.Canvas(), effect.FParticles[i]);
+    ASSERT_GT(drawn, 100);
+    const Picture& want = model.pixels();
+    ASSERT_FALSE(std::equal(want.data(), want.data() + want.size_bytes(), reversed.pixels().data()))
+        << "no overlap of different colours: the order would not show";
+
+    surface.Fill(0);
+    surface.Canvas().Brush.SetStyle(bsClear);
+    effect.Render(surface);
+    const Picture& got = surface.pixels();
+    EXPECT_TRUE(std::equal(got.data(), got.data() + got.size_bytes(), want.data()));
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -43,6 +44,23 @@ inline const char* timeline(std::string_view bytes) {
     return nullptr;
 }
 
+// The credits as the plain rule draws them: every line, each at Round(i*h + scroll), laid out
+// in full and drawn with the ordinary text out. The effect may skip work, never pixels.
+inline void draw_credits_in_full(const TStringList& lines, double scroll, TDirectDrawSurface& s) {
+    TCanvas& c = s.Canvas();
+    c.Brush.SetStyle(bsClear);
+    c.Font.Color = clWhite;
+    c.Font.Name = "Verdana";
+    c.Font.Size = 18;
+    c.Font.Bold = true;
+    const int h = c.TextHeight("X");
+    for (int i = 0; i < lines.Count(); ++i) {
+        const int y = Round(static_cast<long double>(static_cast<std::int64_t>(i) * h) + scroll);
+        if (y < -h || y >= 600 || lines[i].empty()) continue;
+        for (const TCreditPiece& p : TEfektKoniec::layout_line(c, lines[i])) c.TextOut(p.X, y, p.Text);
+    }
+}
+
 // Bytes as "Napisy.dat": split, decoded, laid out line by line with the real canvas font,
 // then drawn by the effect. The data directory must hold no credits file, so the effect
 // starts empty and takes these lines.
@@ -66,14 +84,24 @@ inline const char* credits(std::string_view bytes, TDirectDrawSurface& back) {
     for (int i = 0; i < effect.FLines.Count(); ++i) (void)TEfektKoniec::layout_line(canvas, effect.FLines[i]);
     back.ReleaseCanvas();
 
-    // Two frames: rows coming in at the bottom, then the first rows at the top.
+    // Two frames: rows coming in at the bottom, then the first rows at the top; each the same
+    // picture as every line drawn in full.
+    TDirectDrawSurface full;
+    full.SetSize(back.Width(), back.Height());
     back.Fill(0);
     effect.Update(1000);
     effect.Update(1100);
     effect.Render(back);
+    draw_credits_in_full(effect.FLines, effect.FScroll, full);
+    if (std::memcmp(back.pixels().data(), full.pixels().data(), full.pixels().size_bytes()) != 0)
+        return "the rows coming in differ from the lines drawn in full";
     effect.FScroll = 0.0;
     back.Fill(0);
+    full.Fill(0);
     effect.Render(back);
+    draw_credits_in_full(effect.FLines, effect.FScroll, full);
+    if (std::memcmp(back.pixels().data(), full.pixels().data(), full.pixels().size_bytes()) != 0)
+        return "the first rows differ from the lines drawn in full";
     return nullptr;
 }
 

@@ -69,6 +69,11 @@ def main():
     write("credits_fuzz", "utf8.dat", "c Łódź — żółć\nb Zażółć|gęślą jaźń\n".encode("utf-8"))
     write("credits_fuzz", "cp1250.dat", "c Łódź\r\nb Gęś|jaźń\r\n".encode("cp1250") + b"c \x81\x83\x88\x90\x98\n")
     write("credits_fuzz", "nul.dat", b"c before\nc cut\x00 after\nc never\n")
+    # Wide lines that start and end off screen, a run of one zero-width mark, characters no font has.
+    write("credits_fuzz", "heavy.dat",
+          b"l " + b"Mi" * 400 + b"\nr A" + "\u0301".encode("utf-8") * 300 + b"B\nc " +
+          "".join(chr(c) for c in range(0x1F600, 0x1F700)).encode("utf-8") + b"\n" + b"\n" * 50 +
+          b"b " + b"L" * 300 + b"|" + b"R" * 300 + b"\n")
 
     write("module_fuzz", "tiny.s3m", tiny_s3m())
     write("module_fuzz", "not_a_module.txt", b"Extended Module: nothing here\n")

@@ -99,13 +99,16 @@ TEST_F(Install, DesktopEntryStartsTheShowWithItsIcon) {
     const std::string entry = read_file(prefix() / "share" / "applications" / "tolvik-demo.desktop");
     ASSERT_EQ(entry.rfind("[Desktop Entry]\n", 0), 0u);
     for (const char* line : {"\nType=Application\n", "\nName=Tolvik demo\n", "\nExec=tolvik-demo\n",
-                             "\nIcon=tolvik-demo\n", "\nCategories=AudioVideo;Game;\n", "\nTerminal=false\n"})
+                             "\nIcon=tolvik-demo\n", "\nCategories=AudioVideo;Video;\n", "\nTerminal=false\n"})
         EXPECT_NE(entry.find(line), std::string::npos) << line;
-    if (std::system("command -v desktop-file-validate >/dev/null 2>&1") == 0) {
-        const CommandResult check =
-            run_command("desktop-file-validate " + quoted((prefix() / "share" / "applications" / "tolvik-demo.desktop").string()));
-        EXPECT_EQ(check.exit_code, 0) << check.out << check.err;
-    }
+    // Not an optional check: the test dependencies install the validator (desktop-file-utils).
+    ASSERT_EQ(std::system("command -v desktop-file-validate >/dev/null 2>&1"), 0)
+        << "desktop-file-validate is missing: tools/install_deps.sh test installs it";
+    const CommandResult check =
+        run_command("desktop-file-validate " + quoted((prefix() / "share" / "applications" / "tolvik-demo.desktop").string()));
+    EXPECT_EQ(check.exit_code, 0) << check.out << check.err;
+    // Its hints and warnings count too: each would be one more line on a packager's screen.
+    EXPECT_EQ(check.out + check.err, "");
 }
 
 TEST_F(Install, IconIsASquarePngOfTheShowsColours) {

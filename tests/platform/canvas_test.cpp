@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -102,15 +103,29 @@ INSTANTIATE_TEST_SUITE_P(Rects, TCanvasFill,
                                     (std::get<1>(info.param) == PixelFormat::Rgb565 ? "_16" : "_32");
                          });
 
-TEST(TCanvas, FillRectWithClearBrushFillsWhite) {
-    Picture p(PixelFormat::Rgb565);
-    p.resize(4, 4);
-    TCanvas c(p);
-    c.Brush.SetColor(kRed);
-    c.Brush.SetStyle(bsClear);
-    c.FillRect(0, 0, 2, 2);
-    EXPECT_EQ(c.GetPixel(1, 1), clWhite);
-    EXPECT_EQ(c.GetPixel(2, 2), clBlack);
+// A clear brush is hollow: its fill leaves every pixel, small cells and wide rows alike.
+// Setting a colour afterwards makes it solid, and the same fill paints.
+TEST(TCanvas, FillRectWithClearBrushPaintsNothingUntilAColourIsSet) {
+    for (PixelFormat format : {PixelFormat::Rgb565, PixelFormat::Xrgb8888}) {
+        for (int size : {3, 7, 20}) {
+            SCOPED_TRACE(size);
+            Picture p(format);
+            p.resize(24, 24);
+            TCanvas c(p);
+            c.Brush.SetColor(kRed);
+            c.FillRect(0, 0, 24, 24);
+            c.Brush.SetStyle(bsClear);
+            c.FillRect(1, 1, 1 + size, 1 + size);
+            EXPECT_EQ(c.GetPixel(1, 1), kRed);
+            EXPECT_EQ(c.GetPixel(size, size), kRed);
+
+            c.Brush.SetColor(kBlue);
+            c.FillRect(1, 1, 1 + size, 1 + size);
+            EXPECT_EQ(c.GetPixel(1, 1), kBlue);
+            EXPECT_EQ(c.GetPixel(size, size), kBlue);
+            EXPECT_EQ(c.GetPixel(size + 1, size + 1), kRed);
+        }
+    }
 }
 
 // Chords of the line pattern on its 480 x 480 picture, each a quarter of its circle.
@@ -274,6 +289,24 @@ TEST(TCanvas, EllipseWithClearBrushDrawsOnlyTheOutline) {
     EXPECT_EQ(c.GetPixel(25, 20), clBlack);
     EXPECT_EQ(c.GetPixel(10, 19), kRed);
     EXPECT_EQ(c.GetPixel(39, 20), kRed);
+}
+
+// Corners given in any order describe the same box.
+TEST(TCanvas, EllipseCornersInAnyOrderGiveTheSameDisc) {
+    auto draw = [](int x1, int y1, int x2, int y2) {
+        Picture p(PixelFormat::Rgb565);
+        p.resize(64, 64);
+        TCanvas c(p);
+        c.Pen.Color = kRed;
+        c.Brush.SetColor(kBlue);
+        c.Ellipse(x1, y1, x2, y2);
+        return p;
+    };
+    const Picture want = draw(10, 12, 41, 30);
+    for (const auto& [x1, y1, x2, y2] : {std::tuple{41, 12, 10, 30}, std::tuple{10, 30, 41, 12}, std::tuple{41, 30, 10, 12}}) {
+        const Picture got = draw(x1, y1, x2, y2);
+        EXPECT_TRUE(std::equal(got.data(), got.data() + got.size_bytes(), want.data())) << x1 << ", " << y1;
+    }
 }
 
 TEST(TCanvas, EllipseOffTheEdgesIsClipped) {

@@ -3,11 +3,13 @@
 #include <cctype>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "bundled_fonts.h"
+#include "picture.h"
 
 namespace {
 
@@ -65,6 +67,49 @@ TEST(Fonts, GlyphsAreRasterisedOnce) {
     const GlyphBitmap& l_stroke = face.glyph(0x141);
     for (char32_t c = 0x100; c < 0x180; ++c) face.glyph(c);
     EXPECT_EQ(&l_stroke, &face.glyph(0x141));
+}
+
+// Text through the whole of Unicode neither keeps a glyph per character nor loses one it draws.
+TEST(Fonts, GlyphCacheHasACeiling) {
+    FontFace& face = get_font("Verdana", 18, true);
+    const GlyphBitmap& first = face.glyph(0x141);
+    const GlyphBitmap kept = first;
+    const std::vector<std::uint8_t> pixels(first.coverage, first.coverage + first.width * first.rows);
+    for (char32_t c = 0x100; c < 0x30000; ++c) face.glyph(c);
+    EXPECT_GT(face.cached_glyphs(), 0u);
+    EXPECT_LE(face.cached_glyphs(), kGlyphCacheSize);
+    // Forgotten or not, the glyph comes back the same.
+    const GlyphBitmap& again = face.glyph(0x141);
+    EXPECT_EQ(std::make_tuple(again.left, again.top, again.width, again.rows, again.advance),
+              std::make_tuple(kept.left, kept.top, kept.width, kept.rows, kept.advance));
+    EXPECT_EQ(std::vector<std::uint8_t>(again.coverage, again.coverage + again.width * again.rows), pixels);
+}
+
+// A long run of one zero-width mark stops drawing once more copies cannot change a pixel; the
+// picture is the one every copy blended in turn gives, whatever the colour and format.
+TEST(Fonts, LongRunOfOneMarkDrawsAsEveryCopyBlended) {
+    FontFace& face = get_font("Verdana", 18, true);
+    std::string text = "A";
+    for (int i = 0; i < 600; ++i) text += "\xCC\x81";
+    text += "B\xCC\x88\xCC\x88";
+    for (PixelFormat format : {PixelFormat::Rgb565, PixelFormat::Xrgb8888}) {
+        for (TColor color : {RGB(255, 255, 255), RGB(200, 90, 30)}) {
+            Picture fast(format), slow(format);
+            for (Picture* p : {&fast, &slow}) {
+                p->resize(60, 40);
+                for (std::size_t i = 0; i < p->size_bytes(); ++i) p->data()[i] = static_cast<std::uint8_t>(i * 37);
+            }
+            draw_text(fast, face, 10, 30, text, color);
+            long long pen = 10;
+            for (std::size_t pos = 0; pos < text.size();) {
+                const GlyphBitmap& g = face.glyph(next_code_point(text, pos));
+                draw_glyph(slow, g, static_cast<int>(pen), 30, color);
+                pen += g.advance;
+            }
+            EXPECT_EQ(std::vector<std::uint8_t>(fast.data(), fast.data() + fast.size_bytes()),
+                      std::vector<std::uint8_t>(slow.data(), slow.data() + slow.size_bytes()));
+        }
+    }
 }
 
 struct PixelCase { int points, pixels; };

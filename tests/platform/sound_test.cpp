@@ -250,6 +250,26 @@ TEST_P(SoundBackends, UnplayableFilesGiveNull) {
     EXPECT_NE(backend->load_song(whole.path.c_str()), nullptr) << "the same file uncut loads";
 }
 
+// The loader reads at most its bound: the same song padded past it is refused unread, with one line.
+TEST_P(SoundBackends, ModuleOverTheBoundIsRefused) {
+    const std::vector<std::uint8_t> module = read_bytes(kModulePath);
+    for (const std::size_t size : {kModuleMaxBytes, kModuleMaxBytes + 1}) {
+        TempFile padded("padded.s3m", module);
+        fs::resize_file(padded.path, size);   // zeros after the song's own blocks
+        ::testing::internal::CaptureStderr();
+        FMUSIC_MODULE* song = backend->load_song(padded.path.c_str());
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        if (size == kModuleMaxBytes) {
+            EXPECT_NE(song, nullptr) << "a file at the bound is read";
+            EXPECT_EQ(err, "");
+        } else {
+            EXPECT_EQ(song, nullptr);
+            EXPECT_EQ(err, "tolvik_demo: " + padded.path.string() + ": is larger than 32 MiB; no music\n");
+        }
+        backend->free_song(song);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Sound, SoundBackends, ::testing::ValuesIn(kBackends), backend_name);
 
 // ------------------------------------------------------------------------------------------------

@@ -42,7 +42,7 @@ TEST_P(StringListLoad, SplitsLikeTheShowExpects) {
     list.Add("stale");
     list.LoadFromFile(path.string());
     std::vector<std::string> rows;
-    for (int i = 0; i < list.Count(); ++i) rows.push_back(list[i]);
+    for (int i = 0; i < list.Count(); ++i) rows.emplace_back(list[i]);
     EXPECT_EQ(rows, GetParam().rows);
     std::filesystem::remove(path);
 }

@@ -82,7 +82,8 @@ TEST_P(WrongDataFile, ShowRunsWithTheDocumentedLoss) {
     const fs::path out = dir_ / "out";
     const RunResult r = capture(out);
     ASSERT_FALSE(r.hung) << "the program hung on " << w.file;
-    ASSERT_EQ(r.exit_code, 0) << describe(r);
+    // The recording is made either way; a timeline that could not be read makes it exit 1.
+    ASSERT_EQ(r.exit_code, std::string(w.file) == "Efekty.dat" ? 1 : 0) << describe(r);
     // Refused, not read: a device must not be read into memory without end.
     EXPECT_LT(r.peak_rss_mb, 1024) << describe(r);
 
@@ -126,7 +127,7 @@ TEST_F(ProgramFaults, CaptureOfMissingFolderRunsSilentAndBlack) {
     const RunResult r = run_program({"--capture", out.string(), "--data", "/nonexistent/tolvik", "--until", "500",
                                      "--fps", "10"},
                                     dir_.path(), kHeadless);
-    ASSERT_EQ(r.exit_code, 0) << describe(r);
+    ASSERT_EQ(r.exit_code, 1) << describe(r);
     EXPECT_EQ(count_of(r.err, kTimelineErrorText), 1u) << r.err;
     EXPECT_TRUE(silent_wav(out / "music.wav"));
     const auto frames = png_names(out);
@@ -148,13 +149,48 @@ TEST_F(ProgramFaults, NoDisplayIsAClearErrorNotACrash) {
     }
 }
 
+// Where nothing can be seen the show would play to nobody for minutes: it refuses at once,
+// pointing to the capture. The suite's own allowance for hidden drivers is taken away here.
+TEST_F(ProgramFaults, DriverThatShowsNothingIsRefusedSuggestingCapture) {
+    write_file(data_ / "Efekty.dat", "0 5 0\n");  // no end cue: only the refusal ends it
+    const Environment cases[] = {
+        {{"SDL_VIDEODRIVER", "dummy"}},
+        {{"SDL_VIDEODRIVER", "offscreen"}},
+        {{"SDL_VIDEODRIVER", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}},
+    };
+    for (Environment env : cases) {
+        env["TOLVIK_ALLOW_HIDDEN_DISPLAY"] = "";
+        env["SDL_AUDIODRIVER"] = "dummy";
+        const std::string name = env["SDL_VIDEODRIVER"].empty() ? "no display" : env["SDL_VIDEODRIVER"];
+        Child show({"--data", data_.string()}, env, dir_.path());
+        ASSERT_TRUE(show.spawned());
+        const RunResult r = show.finish(std::chrono::seconds(60));
+        EXPECT_EQ(r.exit_code, 1) << name << ": " << describe(r);
+        EXPECT_EQ(r.err.rfind("tolvik_demo: cannot open the display: ", 0), 0u) << name << ": " << r.err;
+        EXPECT_NE(r.err.find("--capture"), std::string::npos) << name << ": " << r.err;
+        EXPECT_EQ(count_of(r.err, "\n"), 1u) << name << ": " << r.err;
+    }
+}
+
 TEST_F(ProgramFaults, NoAudioDeviceShowStillEndsAtItsCue) {
     write_file(data_ / "Efekty.dat", "0 99 0\n0 1 0\n300 100 0\n");
-    for (const char* audio : {"dummy", "tolvik-no-such-driver"}) {
-        const RunResult r = run_program({"--window", "--data", data_.string()}, dir_.path(),
-                                        {{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", audio}});
-        EXPECT_EQ(r.exit_code, 0) << audio << ": " << describe(r);
-        EXPECT_EQ(r.err, "") << audio;
+    const std::string silent = "tolvik_demo: no audio device: playing silently\n";
+    // ALSA on a card that is not there speaks for itself in several lines unless kept quiet.
+    const struct {
+        Environment audio;
+        std::string err;
+    } cases[] = {
+        {{{"SDL_AUDIODRIVER", "dummy"}}, ""},
+        {{{"SDL_AUDIODRIVER", "tolvik-no-such-driver"}}, silent},
+        {{{"SDL_AUDIODRIVER", "alsa"}, {"AUDIODEV", "hw:97"}}, silent},
+    };
+    for (const auto& c : cases) {
+        Environment env = c.audio;
+        env["SDL_VIDEODRIVER"] = "dummy";
+        const std::string name = env["SDL_AUDIODRIVER"];
+        const RunResult r = run_program({"--window", "--data", data_.string()}, dir_.path(), env);
+        EXPECT_EQ(r.exit_code, 0) << name << ": " << describe(r);
+        EXPECT_EQ(r.err, c.err) << name;
     }
 }
 
@@ -200,6 +236,87 @@ TEST_P(StopSignal, EndsTheShowLikeEsc) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, ::testing::Values(SIGINT, SIGTERM),
+                         [](const auto& info) { return std::string(info.param == SIGINT ? "Sigint" : "Sigterm"); });
+
+// A virtual X server on a free display number, for what only a real window system shows.
+class VirtualScreen {
+public:
+    VirtualScreen() {
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        const std::string fd = std::to_string(fds[1]);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(fds[0]);
+            const int null = ::open("/dev/null", O_RDWR);
+            ::dup2(null, 0);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "1024x768x24",
+                     static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        std::string number;
+        char c;
+        while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        ::close(fds[0]);
+        if (!number.empty()) display_ = ":" + number;
+    }
+    ~VirtualScreen() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    VirtualScreen(const VirtualScreen&) = delete;
+    VirtualScreen& operator=(const VirtualScreen&) = delete;
+    const std::string& display() const { return display_; }  // empty when Xvfb did not start
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+// The processes a thread of `pid` started (the error box runs as one on X11).
+std::vector<pid_t> children_of(pid_t pid) {
+    std::vector<pid_t> children;
+    std::ifstream list("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    for (long child; list >> child;) children.push_back(static_cast<pid_t>(child));
+    return children;
+}
+
+class StopSignalWithBox : public ProgramFaults, public ::testing::WithParamInterface<int> {};
+
+// The box is modal and the main loop waits for it: the signal must end it all the same.
+TEST_P(StopSignalWithBox, EndsTheShowWhileTheErrorBoxIsOpen) {
+    ASSERT_EQ(std::system("command -v Xvfb >/dev/null 2>&1"), 0) << "Xvfb is missing: tools/install_deps.sh test installs it";
+    VirtualScreen screen;
+    ASSERT_FALSE(screen.display().empty()) << "Xvfb did not start";
+    write_file(data_ / "Efekty.dat", "0 5 0\n1x 2 0\n");  // a bad number: the box, then fire
+    Child show({"--window", "--data", data_.string()},
+               {{"DISPLAY", screen.display()}, {"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"},
+                {"TOLVIK_ALLOW_HIDDEN_DISPLAY", ""}},
+               dir_.path());
+    ASSERT_TRUE(show.spawned());
+    pid_t box = 0;
+    ASSERT_TRUE(show.wait_until([&] {
+        const auto children = children_of(show.pid());
+        if (children.empty() || !catches(show.pid(), GetParam())) return false;
+        box = children.front();
+        return true;
+    })) << "the box never opened";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // let it map its window
+    ASSERT_EQ(::kill(show.pid(), GetParam()), 0);
+    const RunResult r = show.finish(std::chrono::seconds(60));
+    EXPECT_FALSE(r.hung);
+    EXPECT_EQ(r.signal, 0) << describe(r);
+    EXPECT_EQ(r.exit_code, 0) << describe(r);
+    EXPECT_EQ(count_of(r.err, "no message box"), 0u) << r.err;
+    EXPECT_NE(::kill(box, 0), 0) << "the box outlived the show";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignalWithBox, ::testing::Values(SIGINT, SIGTERM),
                          [](const auto& info) { return std::string(info.param == SIGINT ? "Sigint" : "Sigterm"); });
 
 // ---------------------------------------------------------------------------------------------

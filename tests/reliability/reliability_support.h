@@ -140,7 +140,8 @@ using Environment = std::map<std::string, std::string>;
 class Child {
 public:
     // stdout and stderr go to files in `dir`; stdin is /dev/null.
-    Child(const std::vector<std::string>& args, const Environment& env, const fs::path& dir)
+    Child(const std::vector<std::string>& args, const Environment& env, const fs::path& dir,
+          long memory_cap_mb = kChildMemoryCapMb)
         : out_path_(dir / "child_out.txt"), err_path_(dir / "child_err.txt") {
         std::vector<std::string> env_text;
         for (char** e = environ; *e; ++e) {
@@ -152,7 +153,7 @@ public:
             // The sanitizer reserves far more address space than it uses, so it enforces the cap itself.
             const char* asan = std::getenv("ASAN_OPTIONS");
             all["ASAN_OPTIONS"] = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") +
-                                  "hard_rss_limit_mb=" + std::to_string(kChildMemoryCapMb);
+                                  "hard_rss_limit_mb=" + std::to_string(memory_cap_mb);
             env_text.erase(std::remove_if(env_text.begin(), env_text.end(),
                                           [](const std::string& e) { return e.rfind("ASAN_OPTIONS=", 0) == 0; }),
                            env_text.end());
@@ -174,7 +175,7 @@ public:
         spawned_ = posix_spawn(&pid_, kProgram.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0;
         posix_spawn_file_actions_destroy(&actions);
         if (spawned_ && !kSanitized) {
-            const rlimit cap{static_cast<rlim_t>(kChildMemoryCapMb) << 20, static_cast<rlim_t>(kChildMemoryCapMb) << 20};
+            const rlimit cap{static_cast<rlim_t>(memory_cap_mb) << 20, static_cast<rlim_t>(memory_cap_mb) << 20};
             ::prlimit(pid_, RLIMIT_AS, &cap, nullptr);
         }
     }

@@ -1,0 +1,78 @@
+#include "file_read.h"
+
+#include <cerrno>
+#include <algorithm>
+#include <cstring>
+#include <fcntl.h>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+private:
+    int fd_;
+};
+
+std::string system_reason(const char* what, int err) { return std::string(what) + " (" + std::strerror(err) + ")"; }
+
+}  // namespace
+
+std::string describe_size(std::size_t bytes) {
+    if (bytes >= (1u << 20) && bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+    if (bytes >= (1u << 10) && bytes % (1u << 10) == 0) return std::to_string(bytes >> 10) + " KiB";
+    return std::to_string(bytes) + " bytes";
+}
+
+std::string read_bounded_file(const std::string& path, std::size_t bound, int stop) {
+    using Kind = FileReadError::Kind;
+    // Non-blocking, so that a FIFO without a writer opens at once and is refused below.
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (fd.get() < 0) throw FileReadError(Kind::Open, path, system_reason("cannot be opened", errno));
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) throw FileReadError(Kind::Read, path, system_reason("cannot be read", errno));
+    if (!S_ISREG(st.st_mode)) throw FileReadError(Kind::NotRegular, path, "is not a regular file");
+    const std::string too_large = "is larger than " + describe_size(bound);
+    try {
+        std::string bytes;
+        // The claimed size is only a hint for the first allocation; what is read decides.
+        if (st.st_size > 0) bytes.reserve(std::min<std::size_t>(static_cast<std::size_t>(st.st_size), bound));
+        char chunk[1 << 16];
+        for (;;) {
+            // Whole chunks: some files under /proc refuse reads of odd sizes. One chunk past the
+            // bound at most is read to know the file is too large.
+            const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                throw FileReadError(Kind::Read, path, system_reason("cannot be read", errno));
+            }
+            if (n == 0) break;
+            const auto got = static_cast<std::size_t>(n);
+            if (stop >= 0) {
+                if (const void* at = std::memchr(chunk, stop, got)) {
+                    // A huge tail behind the stop byte costs nothing.
+                    const auto kept = static_cast<std::size_t>(static_cast<const char*>(at) - chunk);
+                    if (kept > bound - bytes.size()) throw FileReadError(Kind::TooLarge, path, too_large);
+                    bytes.append(chunk, kept);
+                    return bytes;
+                }
+            }
+            if (got > bound - bytes.size()) throw FileReadError(Kind::TooLarge, path, too_large);
+            bytes.append(chunk, got);
+        }
+        return bytes;
+    } catch (const std::bad_alloc&) {
+        throw FileReadError(Kind::Memory, path, "is too large for the memory left");
+    } catch (const std::length_error&) {
+        throw FileReadError(Kind::Memory, path, "is too large for the memory left");
+    }
+}

@@ -1,0 +1,44 @@
+// A folder the program writes its results into, held open by handle. Every file appears whole
+// or not at all: it is written under a temporary name created exclusively in the same folder
+// and renamed into place, so a link planted in the folder is replaced, never followed, and a
+// failed write leaves no partial file behind.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+struct OutputError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Where a file's bytes go; throws OutputError when they cannot be written.
+using ByteSink = std::function<void(const void* data, std::size_t size)>;
+
+class OutputFolder {
+public:
+    // Opens path, creating it (and its parents) when missing. Throws OutputError.
+    explicit OutputFolder(const std::string& path);
+    ~OutputFolder();
+    OutputFolder(const OutputFolder&) = delete;
+    OutputFolder& operator=(const OutputFolder&) = delete;
+
+    // What can be known before any work: a file can be created here, and a name fits. Throw OutputError.
+    void check_writable() const;
+    void check_name(const std::string& name) const;
+
+    // Makes the file `name` from what fill writes to its sink. On any failure (fill's own
+    // exceptions too) nothing new is left under any name and OutputError says which file and
+    // why; an older file of that name stays as it was.
+    void write(const std::string& name, const std::function<void(const ByteSink&)>& fill) const;
+    // Puts the file at from_path here as `name`: renamed when on the same file system, else copied.
+    void move_in(const std::string& from_path, const std::string& name) const;
+
+    std::string path_of(const std::string& name) const;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+};

@@ -1,0 +1,66 @@
+#!/usr/bin/env python3
+"""The mutation tool's operators: which changes each kind of line gives, and which it must not."""
+
+import importlib.util
+import sys
+import unittest
+from pathlib import Path
+
+TOOL = Path(__file__).resolve().parents[2] / "tools" / "mutate.py"
+spec = importlib.util.spec_from_file_location("mutate", TOOL)
+mutate = importlib.util.module_from_spec(spec)
+sys.modules["mutate"] = mutate
+spec.loader.exec_module(mutate)
+
+
+def changes(line):
+    return {(new.rstrip("\n"), what) for new, what in mutate.line_mutations(line + "\n")}
+
+
+class LineMutations(unittest.TestCase):
+    def test_each_operator_on_its_line(self):
+        cases = [
+            ("    if (x < 10) y = 1;", ("    if (x <= 10) y = 1;", "comparison < -> <=")),
+            ("    if (a == b) return;", ("    if (a != b) return;", "comparison == -> !=")),
+            ("    z = a + b;", ("    z = a - b;", "operator + -> -")),
+            ("    z = a * b;", ("    z = a / b;", "operator * -> /")),
+            ("    ok = a && b;", ("    ok = a || b;", "logic && -> ||")),
+            ("    z = 41;", ("    z = 42;", "constant 41 -> 42")),
+            ("    z = 41;", ("    z = 40;", "constant 41 -> 40")),
+            ("    z = 2.5;", ("    z = 3.5;", "constant 2.5 -> 3.5")),
+            ("    canvas.FillRect(a, b, c, d);", ("    ;", "statement deleted")),
+            ("    c.X = 800.0;", ("    ;", "statement deleted")),
+            ("    f(a, b + 1);", ("    f(b + 1, a);", "arguments 1 and 2 of f swapped")),
+            ("    g(x, h(1, 2), y);", ("    g(x, y, h(1, 2));", "arguments 2 and 3 of g swapped")),
+            ("    for (int i = 0; i < n; ++i) s += i;",
+             ("    for (int i = (n) - 1; i >= 0; --i) s += i;", "loop reversed")),
+        ]
+        for line, expected in cases:
+            with self.subTest(line=line, expected=expected[1]):
+                self.assertIn(expected, changes(line))
+
+    def test_leaves_literals_comments_templates_and_declarations(self):
+        def kinds(line):
+            return {what.split(" ")[0] for _, what in changes(line)}
+
+        self.assertEqual(changes("    // x < 10 + 1"), set())
+        self.assertEqual(changes("#include <vector>"), set())
+        self.assertEqual(changes("    std::vector<int> v;"), set())
+        for line in ('    text = "a < b + 1";', "    p->X = -y;", "    auto v = static_cast<int>(x);"):
+            with self.subTest(line=line):
+                self.assertFalse(kinds(line) & {"comparison", "operator"}, changes(line))
+        self.assertNotIn("statement", kinds("    const int h = w;"))
+        # Trading the arguments of a symmetric call changes nothing: no mutant.
+        self.assertNotIn("arguments", kinds("    if (x2 < x1) std::swap(x1, x2);"))
+        self.assertNotIn("arguments", kinds("    n = std::max(a, b);"))
+
+    def test_file_mutants_name_the_line_and_skip_block_comments(self):
+        text = "/* a < b\n   c + d */\nint f() {\n    return a < b;\n}\n"
+        mutants = mutate.file_mutants("x.cpp", text)
+        self.assertTrue(mutants)
+        self.assertEqual({m.line for m in mutants}, {4})
+        self.assertTrue(all(m.describe().startswith("x.cpp:4  ") for m in mutants))
+
+
+if __name__ == "__main__":
+    unittest.main()
