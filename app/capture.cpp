@@ -227,8 +227,7 @@ int run_capture(const CaptureSettings& settings) {
     };
     if (!sink.error.empty()) report(sink.error);
     if (stopped_at)
-        std::fprintf(stderr, "%s: stopped by %s at show time %u ms (the last frame taken)
-", program_name().c_str(),
+        std::fprintf(stderr, "%s: stopped by %s at show time %u ms (the last frame taken)\n", program_name().c_str(),
                      signal_name(stop_signal).c_str(), static_cast<unsigned>(*stopped_at));
 
     // The music up to the last frame; a video that cannot be finished needs none.

@@ -73,8 +73,7 @@ int main(int argc, char** argv) {
         return report.finish(0);
     }
     if (options.version) {
-        out << version_text(program_name()) << '
-';
+        out << version_text(program_name()) << '\n';
         return report.finish(0);
     }
     if (options.data_directory) set_data_directory(*options.data_directory);
