@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing (the show's packages and the test, benchmark and fuzzing ones), builds
-# everything, and runs every test: the normal suite, the same suite
-# under AddressSanitizer and UndefinedBehaviorSanitizer, then a short run of each fuzz target.
-# TOLVIK_FUZZ_SECONDS=0 skips the fuzzing; the build folders can be moved with
-# TOLVIK_BUILD_DIR, TOLVIK_ASAN_DIR and TOLVIK_FUZZ_DIR.
+# everything, and runs every test: the normal suite, the same suite under AddressSanitizer and
+# UndefinedBehaviorSanitizer, a short run of each fuzz target, then the browser build in headless
+# Chromium. TOLVIK_FUZZ_SECONDS=0 skips the fuzzing, TOLVIK_WEB=0 the browser build; the build
+# folders can be moved with TOLVIK_BUILD_DIR, TOLVIK_ASAN_DIR and TOLVIK_FUZZ_DIR.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/install_deps.sh show test
@@ -33,4 +33,10 @@ UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 
 if [[ "$fuzz_seconds" != 0 ]]; then
   ASAN_OPTIONS="detect_leaks=$leaks" tools/fuzz.sh "$fuzz_seconds"
+fi
+
+# The browser build, played in headless Chromium and compared with the desktop build's
+# capture (tools/test_web.sh). TOLVIK_WEB=0 skips it.
+if [[ "${TOLVIK_WEB:-1}" != 0 ]]; then
+  TOLVIK_BUILD_DIR="$build" tools/test_web.sh
 fi

@@ -393,9 +393,76 @@ def write_report(path, args, machine, context, results, order, capture, startup,
         w("Debian's Google Benchmark library reports itself as a debug build; that touches only the "
           "timing loop around each iteration, not the measured code, which is built Release.")
         w("")
+    web = Path(args.web)
+    if web.is_file():
+        native = {n: r["median"] for n, r in results.items() if "median" in r}
+        lines += web_section(json.loads(web.read_text()), native)[0]
     path.parent.mkdir(parents=True, exist_ok=True)
     path.write_text("\n".join(lines) + "\n")
     return checks, all_met
+
+
+WEB_FRAME_LIMIT_US = 4000.0
+WEB_HEADING = "## In the browser"
+
+
+def parse_us(text):
+    """'166 µs' or '1.20 ms' as written by fmt_us, back to microseconds."""
+    value, unit = text.split()
+    return float(value) * (1000.0 if unit == "ms" else 1.0)
+
+
+def web_section(web, native):
+    """The browser's frame times (tests/web/bench.mjs) beside the native medians, as Markdown lines."""
+    present = web["results"].get("present", {})
+    lines = [WEB_HEADING, ""]
+    w = lines.append
+    w("Written from `build-web/bench.json` (`tools/test_web.sh --bench`, or `node tests/web/bench.mjs "
+      "build-web/bench.json` with the site built) by `python3 bench/report.py --web-only`. The same frames "
+      "as the native `frame/…` benchmarks, measured by the same program built for WebAssembly "
+      f"(`web/bench_web.cpp`) in {web.get('chromium', 'Chromium')}, headless, {web['frames']} frames each after "
+      "120 to settle; the times are single frames (Chromium rounds its clock to 100 µs), so p99 and the maximum "
+      "are the slowest frames seen, and on a shared machine they are mostly time the browser was not scheduled "
+      f"(load average {web.get('load', '?')} during the run). "
+      "Showing a frame costs the page more: RGB565 to RGBA and the canvas's `putImageData` (`present`), "
+      f"median {fmt_us(present.get('median_us', 0))}, max {fmt_us(present.get('max_us', 0))}. The target: a frame, "
+      f"drawing and showing, under {WEB_FRAME_LIMIT_US / 1000:g} ms, judged on the medians; the slowest frames are "
+      "shown beside them, unjudged, because this machine's load decides them.")
+    w("")
+    w("| frame | native median | Chromium median | Chromium p99 | Chromium max | median + showing under 4 ms |")
+    w("|---|---:|---:|---:|---:|---|")
+    all_met = True
+    for name, r in web["results"].items():
+        if not name.startswith("frame/"):
+            continue
+        worst = r["median_us"] + present.get("median_us", 0)
+        met = worst < WEB_FRAME_LIMIT_US
+        all_met = all_met and met
+        n = fmt_us(native[name]) if name in native else ""
+        w(f"| `{name}` | {n} | {fmt_us(r['median_us'])} | {fmt_us(r['p99_us'])} | {fmt_us(r['max_us'])} | "
+          f"{'yes' if met else '**NO**'} ({fmt_us(worst)}) |")
+    w("")
+    verdict = "Every effect's frame is under 4 ms in Chromium." if all_met else "Some frames are NOT under 4 ms in Chromium."
+    w(f"**{verdict}** "
+      "WebAssembly has no 80-bit `long double`: the effects that use it (lines, captions, point clouds, "
+      "credits, painter tiles) run it as 128-bit software arithmetic.")
+    w("")
+    return lines, all_met
+
+
+def write_web_only(out, web_path):
+    """Replaces the browser section of an existing report, keeping the native figures it holds."""
+    text = out.read_text()
+    native = {}
+    for line in text.splitlines():
+        m = re.match(r"^\| `(frame/[0-9]+/[0-9]+)` \| ([0-9.]+ (?:µs|ms)) \|", line)
+        if m and m.group(1) not in native:
+            native[m.group(1)] = parse_us(m.group(2))
+    web = json.loads(Path(web_path).read_text())
+    lines, all_met = web_section(web, native)
+    head = text.split("\n" + WEB_HEADING + "\n")[0].rstrip("\n")
+    out.write_text(head + "\n\n" + "\n".join(lines))
+    return all_met
 
 
 def main():
@@ -409,7 +476,15 @@ def main():
     parser.add_argument("--calm", type=float, default=2.0, help="wait for a 1-minute load below this (default: 2)")
     parser.add_argument("--calm-wait", type=float, default=600, help="seconds to wait for it at most (default: 600)")
     parser.add_argument("--out", default=str(ROOT / "docs" / "performance.md"), help="the report to write")
+    parser.add_argument("--web", default=str(ROOT / "build-web" / "bench.json"),
+                        help="the browser's frame times to add, when the file exists (default: build-web/bench.json)")
+    parser.add_argument("--web-only", action="store_true",
+                        help="only rewrite the report's browser section from --web, keeping its native figures")
     args = parser.parse_args()
+    if args.web_only:
+        met = write_web_only(Path(args.out), args.web)
+        print(f"report: wrote the browser section of {args.out}")
+        return 0 if met else 1
     if args.repetitions < 2:
         fail("--repetitions must be at least 2: Google Benchmark reports medians only for repeated runs")
 

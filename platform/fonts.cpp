@@ -3,17 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <filesystem>
 #include <limits>
 #include <list>
 #include <map>
-#include <set>
 #include <stdexcept>
 #include <tuple>
 #include <unordered_map>
 #include <vector>
 
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_BITMAP_H
@@ -21,13 +18,11 @@
 #include FT_SYNTHESIS_H
 #include FT_TRUETYPE_TABLES_H
 
+#include "font_finder.h"
 #include "picture.h"
 
 namespace {
 
-// Wine's free look-alikes of the classic Windows UI fonts (Tahoma, MS Sans Serif,
-// Fixedsys ...). Optional: without them fontconfig's substitutes are used.
-constexpr const char* kWineFontDir = "/usr/share/wine/fonts";
 constexpr int kMaxPixels = 1000;
 constexpr int kMaxStrikeScale = 16;
 
@@ -39,14 +34,8 @@ struct FontError : std::runtime_error {
 
 struct FtLibraryDeleter { void operator()(FT_Library p) const { FT_Done_FreeType(p); } };
 struct FtFaceDeleter { void operator()(FT_Face p) const { FT_Done_Face(p); } };
-struct FcConfigDeleter { void operator()(FcConfig* p) const { FcConfigDestroy(p); } };
-struct FcFontSetDeleter { void operator()(FcFontSet* p) const { FcFontSetDestroy(p); } };
-struct FcPatternDeleter { void operator()(FcPattern* p) const { FcPatternDestroy(p); } };
 using FtLibraryPtr = std::unique_ptr<std::remove_pointer_t<FT_Library>, FtLibraryDeleter>;
 using FtFacePtr = std::unique_ptr<std::remove_pointer_t<FT_Face>, FtFaceDeleter>;
-using FcConfigPtr = std::unique_ptr<FcConfig, FcConfigDeleter>;
-using FcFontSetPtr = std::unique_ptr<FcFontSet, FcFontSetDeleter>;
-using FcPatternPtr = std::unique_ptr<FcPattern, FcPatternDeleter>;
 
 // FT_Bitmap owner for conversions.
 class FtBitmap {
@@ -302,7 +291,7 @@ private:
     std::array<std::unique_ptr<StoredGlyph>, 256> latin_{}; // direct index for the common case, never evicted
 };
 
-// Owns FreeType, a private fontconfig configuration and every face made.
+// Owns FreeType, the finder of font files and every face made.
 class FontLibrary {
 public:
     static FontLibrary& instance() {
@@ -323,23 +312,7 @@ public:
     }
 
     int add_dir(const std::string& dir) {
-        if (!app_fonts_ || !added_dirs_.insert(dir).second) return 0;
-        std::error_code ec;
-        std::vector<std::string> files;
-        for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
-            std::string ext = entry.path().extension().string();
-            std::transform(ext.begin(), ext.end(), ext.begin(), ascii_lower);
-            // The .fon files repeat the same families once per code page; the sfnt builds cover Unicode.
-            if ((ext == ".ttf" || ext == ".otf" || ext == ".ttc") && entry.is_regular_file(ec))
-                files.push_back(entry.path().string());
-        }
-        std::sort(files.begin(), files.end()); // a stable order makes ties between files repeatable
-        int added = 0;
-        for (const auto& file : files) {
-            int count = 0;
-            added += static_cast<int>(FcFreeTypeQueryAll(reinterpret_cast<const FcChar8*>(file.c_str()),
-                                                         static_cast<unsigned>(-1), nullptr, &count, app_fonts_.get()));
-        }
+        const int added = finder_->add_dir(dir);
         if (added > 0) {
             by_name_.clear();
             resolved_.clear();
@@ -362,7 +335,7 @@ private:
         }
     };
     using FileKey = std::tuple<std::string, int, int, bool>; // file, face index, ppem, bold asked
-    // Exact names: fontconfig may treat case differently from the Windows rule above.
+    // Exact names: the finder may treat case differently from the Windows rule above.
     struct ResolvedKeyLess {
         using is_transparent = void;
         template <class A, class B>
@@ -375,9 +348,6 @@ private:
     FontLibrary() {
         FT_Library lib = nullptr;
         if (FT_Init_FreeType(&lib) == 0) ft_.reset(lib);
-        config_.reset(FcInitLoadConfigAndFonts());
-        app_fonts_.reset(FcFontSetCreate());
-        add_dir(kWineFontDir);
     }
 
     FontFace& make(std::string_view name, int ppem, bool bold) {
@@ -412,7 +382,7 @@ private:
         return *face;
     }
 
-    // The match depends on name and weight only: a caption in thirty sizes asks fontconfig once.
+    // The match depends on name and weight only: a caption in thirty sizes asks the finder once.
     const Resolved& resolved(std::string_view name, bool bold) {
         auto it = resolved_.find(std::make_tuple(name, bold));
         if (it == resolved_.end())
@@ -421,39 +391,13 @@ private:
     }
 
     Resolved resolve(std::string_view name, bool bold) {
-        if (!config_) return {};
-        FcPatternPtr pattern(FcPatternCreate());
-        if (!pattern) return {};
-        std::string family(name);
-        if (!family.empty()) FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-        FcPatternAddInteger(pattern.get(), FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-        FcPatternAddInteger(pattern.get(), FC_SLANT, FC_SLANT_ROMAN);
-        FcConfigSubstitute(config_.get(), pattern.get(), FcMatchPattern);
-        FcDefaultSubstitute(pattern.get());
-        // The application set is matched directly, so the system rule that hides
-        // bitmap-only fonts does not hide Fixedsys or MS Sans Serif.
-        FcFontSet* sets[2];
-        int count = 0;
-        if (FcFontSet* system = FcConfigGetFonts(config_.get(), FcSetSystem)) sets[count++] = system;
-        if (app_fonts_ && app_fonts_->nfont > 0) sets[count++] = app_fonts_.get();
-        if (count == 0) return {};
-        FcResult result = FcResultNoMatch;
-        FcPatternPtr match(FcFontSetMatch(config_.get(), sets, count, pattern.get(), &result));
-        if (!match) return {};
-        FcChar8* file = nullptr;
-        if (FcPatternGetString(match.get(), FC_FILE, 0, &file) != FcResultMatch || !file) return {};
-        Resolved out;
-        out.file = reinterpret_cast<const char*>(file);
-        FcPatternGetInteger(match.get(), FC_INDEX, 0, &out.index);
-        out.bold = bold;
-        return out;
+        FontFile found = finder_->find(name, bold);
+        return Resolved{std::move(found.path), found.index, bold};
     }
 
     // Declared first so the faces below are closed before FreeType is.
     FtLibraryPtr ft_;
-    FcConfigPtr config_;
-    FcFontSetPtr app_fonts_;
-    std::set<std::string> added_dirs_;
+    std::unique_ptr<FontFinder> finder_ = make_font_finder();
     std::map<FileKey, std::unique_ptr<FontFace>> by_file_;
     std::map<int, std::unique_ptr<FontFace>> null_faces_;
     std::map<NameKey, FontFace*, NameKeyLess> by_name_;

@@ -4,6 +4,7 @@
 #   tools/install_deps.sh show         what building and running the show needs (./run.sh)
 #   tools/install_deps.sh show test    that, and what the tests, benchmarks and fuzzing need (./test.sh)
 #   tools/install_deps.sh docs         the WebP tools for tools/preview.sh
+#   tools/install_deps.sh web          emscripten and Chromium for the browser build (tools/build_web.sh)
 #
 # Without a set name it installs "show test".
 set -euo pipefail
@@ -23,6 +24,9 @@ test=(
   ffmpeg sox
 )
 docs=(webp)
+# The browser build and its tests (tools/build_web.sh, tools/test_web.sh): emscripten with its
+# compiler and optimiser, and Chromium to play the page headless.
+web=(emscripten binaryen clang lld chromium nodejs)
 
 [[ $# -gt 0 ]] || set -- show test
 packages=()
@@ -31,7 +35,10 @@ for set_name in "$@"; do
     show) packages+=("${show[@]}") ;;
     test) packages+=("${test[@]}") ;;
     docs) packages+=("${docs[@]}") ;;
-    *) echo "install_deps.sh: unknown set '$set_name' (show, test, docs)" >&2; exit 2 ;;
+    web) packages+=("${web[@]}")
+         # Node's package manager comes with node from other sources; Debian packs it apart.
+         command -v npm >/dev/null || packages+=(npm) ;;
+    *) echo "install_deps.sh: unknown set '$set_name' (show, test, docs, web)" >&2; exit 2 ;;
   esac
 done
 

@@ -1,12 +1,14 @@
 #include "fonts.h"
 
 #include <cctype>
+#include <filesystem>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "bundled_fonts.h"
 #include "picture.h"
 
 namespace {
@@ -261,3 +263,16 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+// The browser build has no fontconfig: it draws with the files its table names. Those must
+// be the files fontconfig picks here, or the two builds draw different glyphs.
+TEST(Fonts, BrowserTableNamesTheFilesFontconfigPicks) {
+    if (!std::filesystem::is_directory("/usr/share/wine/fonts")) GTEST_SKIP() << "Wine's fonts are not installed";
+    for (const BundledFont& row : kBundledFonts) {
+        for (bool bold : {false, true}) {
+            const std::string file = get_font(row.name, 12, bold).file();
+            EXPECT_EQ(std::filesystem::path(file).filename().string(), bold ? row.bold : row.regular)
+                << row.name << (bold ? " bold" : "") << " resolved to " << file;
+        }
+    }
+}
