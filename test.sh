@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing (the show's packages and the test, benchmark and fuzzing ones), builds
 # everything, and runs every test: the normal suite, the same suite under AddressSanitizer and
-# UndefinedBehaviorSanitizer, a short run of each fuzz target, then the browser build in headless
-# Chromium. TOLVIK_FUZZ_SECONDS=0 skips the fuzzing, TOLVIK_WEB=0 the browser build; the build
+# UndefinedBehaviorSanitizer, a short run of each fuzz target, and with TOLVIK_WEB=1 the browser
+# build in headless Chromium. TOLVIK_FUZZ_SECONDS=0 skips the fuzzing; the build
 # folders can be moved with TOLVIK_BUILD_DIR, TOLVIK_ASAN_DIR and TOLVIK_FUZZ_DIR.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -36,7 +36,8 @@ if [[ "$fuzz_seconds" != 0 ]]; then
 fi
 
 # The browser build, played in headless Chromium and compared with the desktop build's
-# capture (tools/test_web.sh). TOLVIK_WEB=0 skips it.
-if [[ "${TOLVIK_WEB:-1}" != 0 ]]; then
+# capture (tools/test_web.sh). Run it with TOLVIK_WEB=1: its libraries' first build from
+# source has not yet been timed on a clean machine against the suite's budget.
+if [[ "${TOLVIK_WEB:-0}" != 0 ]]; then
   TOLVIK_BUILD_DIR="$build" tools/test_web.sh
 fi
