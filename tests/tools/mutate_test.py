@@ -7,10 +7,10 @@ import unittest
 from pathlib import Path
 
 TOOL = Path(__file__).resolve().parents[2] / "tools" / "mutate.py"
-spec = importlib.util.spec_from_file_location("mutate", TOOL)
-mutate = importlib.util.module_from_spec(spec)
+loader_spec = importlib.util.spec_from_file_location("mutate", TOOL)
+mutate = importlib.util.module_from_spec(loader_spec)
 sys.modules["mutate"] = mutate
-spec.loader.exec_module(mutate)
+loader_spec.loader.exec_module(mutate)
 
 
 def changes(line):
