@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the normal suite, the same suite
 # under AddressSanitizer and UndefinedBehaviorSanitizer, then a short run of each fuzz target.
-# TOLVIK_FUZZ_SECONDS=0 skips the fuzzing; the build folders can be moved with
-# TOLVIK_BUILD_DIR, TOLVIK_ASAN_DIR and TOLVIK_FUZZ_DIR.
+# Last, the Windows program cross-built with MinGW-w64 and checked under Wine against the
+# Linux build (tools/test_windows.sh).
+# TOLVIK_FUZZ_SECONDS=0 skips the fuzzing, TOLVIK_WINDOWS=0 the Windows stage; the build
+# folders can be moved with TOLVIK_BUILD_DIR, TOLVIK_ASAN_DIR, TOLVIK_FUZZ_DIR and TOLVIK_WIN_DIR.
 set -euo pipefail
 cd "$(dirname "$0")"
-tools/install_deps.sh
+windows=${TOLVIK_WINDOWS:-1}
+if [[ "$windows" != 0 ]]; then tools/install_deps.sh windows; else tools/install_deps.sh; fi
 jobs=$(nproc)
 build=${TOLVIK_BUILD_DIR:-build}
 asan=${TOLVIK_ASAN_DIR:-build-asan}
@@ -32,4 +35,8 @@ UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 
 if [[ "$fuzz_seconds" != 0 ]]; then
   ASAN_OPTIONS="detect_leaks=$leaks" tools/fuzz.sh "$fuzz_seconds"
+fi
+
+if [[ "$windows" != 0 ]]; then
+  TOLVIK_BUILD_DIR=$build tools/test_windows.sh
 fi

@@ -115,6 +115,5 @@ struct ShowSettings {
 };
 int run_show(const ShowSettings& settings);  // exit code: 0, or 1 when the display cannot open
 
-// SIGINT and SIGTERM end the show like Esc; the loop polls this flag.
-void install_stop_signals();
-bool stop_signal_received();
+// SIGINT and SIGTERM (console events on Windows) end the show like Esc: install_stop_signals()
+// and stop_signal_received() of stop_signals.h.

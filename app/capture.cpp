@@ -2,15 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
-
-#include <unistd.h>
 
 #include "UEfekty.h"
 #include "UMain.h"
@@ -19,6 +16,7 @@
 #include "message_box.h"
 #include "png_writer.h"
 #include "sound.h"
+#include "stop_signals.h"
 #include "video_encoder.h"
 
 namespace {
@@ -49,19 +47,12 @@ struct FrameSink {
 
 // Restores the process-wide hooks whatever way the capture ends.
 struct HookGuard {
-    struct sigaction old_pipe {};
-    HookGuard() {
-        // A writer to a pipe whose reader has gone gets an error to report, not a silent death.
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        sigaction(SIGPIPE, &ignore, &old_pipe);
-    }
+    // A writer to a pipe whose reader has gone gets an error to report, not a silent death.
+    BrokenPipeGuard broken_pipe;
     ~HookGuard() {
         set_error_box_hook({});
         set_sound_backend(nullptr);
         use_real_clock();
-        sigaction(SIGPIPE, &old_pipe, nullptr);
     }
 };
 
@@ -169,7 +160,7 @@ int run_capture(const CaptureSettings& settings) {
     // The end cue closes the show in the frame at or after it; --until may come first.
     const std::uint64_t last = std::min<std::uint64_t>(settings.until.value_or(0xFFFFFFFFu),
                                                        frmMain.EndCueLoaded ? frmMain.EndTime : 0xFFFFFFFFu);
-    Progress progress(isatty(STDERR_FILENO) != 0, settings.start, last);
+    Progress progress(stderr_is_terminal(), settings.start, last);
     std::size_t next_shot = 0;
     for (std::uint64_t k = 0;; ++k) {
         const std::uint64_t t = settings.start + k * 1000 / static_cast<std::uint64_t>(settings.fps);

@@ -12,7 +12,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_BITMAP_H
@@ -20,13 +19,11 @@
 #include FT_SYNTHESIS_H
 #include FT_TRUETYPE_TABLES_H
 
+#include "font_resolver.h"
 #include "picture.h"
 
 namespace {
 
-// Wine's free look-alikes of the classic Windows UI fonts (Tahoma, MS Sans Serif,
-// Fixedsys ...). Optional: without them fontconfig's substitutes are used.
-constexpr const char* kWineFontDir = "/usr/share/wine/fonts";
 constexpr int kMaxPixels = 1000;
 constexpr int kMaxStrikeScale = 16;
 
@@ -37,14 +34,8 @@ struct FontError : std::runtime_error {
 
 struct FtLibraryDeleter { void operator()(FT_Library p) const { FT_Done_FreeType(p); } };
 struct FtFaceDeleter { void operator()(FT_Face p) const { FT_Done_Face(p); } };
-struct FcConfigDeleter { void operator()(FcConfig* p) const { FcConfigDestroy(p); } };
-struct FcFontSetDeleter { void operator()(FcFontSet* p) const { FcFontSetDestroy(p); } };
-struct FcPatternDeleter { void operator()(FcPattern* p) const { FcPatternDestroy(p); } };
 using FtLibraryPtr = std::unique_ptr<std::remove_pointer_t<FT_Library>, FtLibraryDeleter>;
 using FtFacePtr = std::unique_ptr<std::remove_pointer_t<FT_Face>, FtFaceDeleter>;
-using FcConfigPtr = std::unique_ptr<FcConfig, FcConfigDeleter>;
-using FcFontSetPtr = std::unique_ptr<FcFontSet, FcFontSetDeleter>;
-using FcPatternPtr = std::unique_ptr<FcPattern, FcPatternDeleter>;
 
 // FT_Bitmap owner for conversions.
 class FtBitmap {
@@ -70,11 +61,7 @@ struct NoCaseLess {
     }
 };
 
-struct Resolved {
-    std::string file;
-    int index = 0;
-    bool bold = false; // asked for; drawn synthetically when the file's face is not bold
-};
+using Resolved = ResolvedFont;
 
 struct StoredGlyph {
     GlyphBitmap bitmap;
@@ -272,7 +259,7 @@ private:
     std::array<const GlyphBitmap*, 256> latin_{}; // direct index for the common case
 };
 
-// Owns FreeType, a private fontconfig configuration and every face made.
+// Owns FreeType, the system's font resolver and every face made.
 class FontLibrary {
 public:
     static FontLibrary& instance() {
@@ -293,23 +280,8 @@ public:
     }
 
     int add_dir(const std::string& dir) {
-        if (!app_fonts_ || !added_dirs_.insert(dir).second) return 0;
-        std::error_code ec;
-        std::vector<std::string> files;
-        for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
-            std::string ext = entry.path().extension().string();
-            std::transform(ext.begin(), ext.end(), ext.begin(), ascii_lower);
-            // The .fon files repeat the same families once per code page; the sfnt builds cover Unicode.
-            if ((ext == ".ttf" || ext == ".otf" || ext == ".ttc") && entry.is_regular_file(ec))
-                files.push_back(entry.path().string());
-        }
-        std::sort(files.begin(), files.end()); // a stable order makes ties between files repeatable
-        int added = 0;
-        for (const auto& file : files) {
-            int count = 0;
-            added += static_cast<int>(FcFreeTypeQueryAll(reinterpret_cast<const FcChar8*>(file.c_str()),
-                                                         static_cast<unsigned>(-1), nullptr, &count, app_fonts_.get()));
-        }
+        if (!resolver_) return 0;
+        int added = resolver_->add_dir(dir);
         if (added > 0) {
             by_name_.clear();
             resolved_.clear();
@@ -345,9 +317,11 @@ private:
     FontLibrary() {
         FT_Library lib = nullptr;
         if (FT_Init_FreeType(&lib) == 0) ft_.reset(lib);
-        config_.reset(FcInitLoadConfigAndFonts());
-        app_fonts_.reset(FcFontSetCreate());
-        add_dir(kWineFontDir);
+        // The bundled-only folder makes every system draw the same glyphs.
+        if (auto dir = bundled_fonts_only_dir())
+            resolver_ = make_folder_font_resolver(ft_.get(), *dir);
+        else
+            resolver_ = make_system_font_resolver(ft_.get());
     }
 
     FontFace& make(std::string_view name, int ppem, bool bold) {
@@ -382,7 +356,7 @@ private:
         return *face;
     }
 
-    // The match depends on name and weight only: a caption in thirty sizes asks fontconfig once.
+    // The match depends on name and weight only: a caption in thirty sizes asks the resolver once.
     const Resolved& resolved(std::string_view name, bool bold) {
         auto it = resolved_.find(std::make_tuple(name, bold));
         if (it == resolved_.end())
@@ -390,40 +364,11 @@ private:
         return it->second;
     }
 
-    Resolved resolve(std::string_view name, bool bold) {
-        if (!config_) return {};
-        FcPatternPtr pattern(FcPatternCreate());
-        if (!pattern) return {};
-        std::string family(name);
-        if (!family.empty()) FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-        FcPatternAddInteger(pattern.get(), FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-        FcPatternAddInteger(pattern.get(), FC_SLANT, FC_SLANT_ROMAN);
-        FcConfigSubstitute(config_.get(), pattern.get(), FcMatchPattern);
-        FcDefaultSubstitute(pattern.get());
-        // The application set is matched directly, so the system rule that hides
-        // bitmap-only fonts does not hide Fixedsys or MS Sans Serif.
-        FcFontSet* sets[2];
-        int count = 0;
-        if (FcFontSet* system = FcConfigGetFonts(config_.get(), FcSetSystem)) sets[count++] = system;
-        if (app_fonts_ && app_fonts_->nfont > 0) sets[count++] = app_fonts_.get();
-        if (count == 0) return {};
-        FcResult result = FcResultNoMatch;
-        FcPatternPtr match(FcFontSetMatch(config_.get(), sets, count, pattern.get(), &result));
-        if (!match) return {};
-        FcChar8* file = nullptr;
-        if (FcPatternGetString(match.get(), FC_FILE, 0, &file) != FcResultMatch || !file) return {};
-        Resolved out;
-        out.file = reinterpret_cast<const char*>(file);
-        FcPatternGetInteger(match.get(), FC_INDEX, 0, &out.index);
-        out.bold = bold;
-        return out;
-    }
+    Resolved resolve(std::string_view name, bool bold) { return resolver_ ? resolver_->resolve(name, bold) : Resolved{}; }
 
     // Declared first so the faces below are closed before FreeType is.
     FtLibraryPtr ft_;
-    FcConfigPtr config_;
-    FcFontSetPtr app_fonts_;
-    std::set<std::string> added_dirs_;
+    std::unique_ptr<FontResolver> resolver_;
     std::map<FileKey, std::unique_ptr<FontFace>> by_file_;
     std::map<int, std::unique_ptr<FontFace>> null_faces_;
     std::map<NameKey, FontFace*, NameKeyLess> by_name_;

@@ -1,4 +1,8 @@
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <string>
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -68,6 +72,33 @@ TEST(Random, StaysInRangeAndNeverReachesN) {
 }
 
 TEST(Random, TimeOfDaySeedIsWithinOneDay) { EXPECT_LT(time_of_day_seed(), 86400000u); }
+
+// The seed counts from local midnight: in a zone 5.5 h east of UTC it is 5.5 h ahead of the UTC count.
+TEST(Random, TimeOfDaySeedFollowsTheLocalZone) {
+    const char* old = std::getenv("TZ");
+    const std::string saved = old ? old : "";
+    struct Case {
+        const char* tz;
+        std::int64_t offset_ms;
+    };
+    for (const Case& c : {Case{"UTC0", 0}, Case{"XST-05:30", 19800000}, Case{"YST+09", -32400000}}) {
+        setenv("TZ", c.tz, 1);
+        tzset();
+        auto utc_ms = [] {
+            using namespace std::chrono;
+            return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+        };
+        const std::int64_t before = utc_ms();
+        const std::int64_t seed = time_of_day_seed();
+        const std::int64_t after = utc_ms();
+        const std::int64_t day = 86400000;
+        // Distance from the expected value, going forward round the day, within the call's duration.
+        const std::int64_t expected = ((before + c.offset_ms) % day + day) % day;
+        EXPECT_LE((seed - expected + day) % day, after - before + 1) << c.tz;
+    }
+    if (old) setenv("TZ", saved.c_str(), 1); else unsetenv("TZ");
+    tzset();
+}
 
 TEST(FrameTimer, RateIsZeroUntilASecondHasPassed) {
     TDXTimer timer;
