@@ -63,10 +63,10 @@ if [[ ! -f "$cache/stamps/libopenmpt" ]]; then
      --disable-openmpt123 --disable-examples --disable-tests --disable-doxygen-doc \
      --without-mpg123 --without-ogg --without-vorbis --without-vorbisfile \
      --without-portaudio --without-portaudiocpp --without-pulseaudio --without-sndfile --without-flac \
-     CC=$host-gcc-posix CXX=$host-g++-posix \
+     CC=$host-gcc-posix CXX=$host-g++-posix CFLAGS=-O2 CXXFLAGS=-O2 \
      PKG_CONFIG_PATH="$prefix/lib/pkgconfig" PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" \
      ZLIB_CFLAGS="-I$prefix/include" ZLIB_LIBS="$prefix/lib/libz.a" &&
-   make -j"$jobs" && make install) >"$cache/build-libopenmpt.log" 2>&1 ||
+   make -j"$jobs" install-libLTLIBRARIES install-nobase_includeHEADERS install-pkgconfigDATA) >"$cache/build-libopenmpt.log" 2>&1 ||
     { echo "build_windows_deps: libopenmpt failed, see $cache/build-libopenmpt.log" >&2;
       tail -20 "$cache/build-libopenmpt.log" >&2; exit 1; }
   touch "$cache/stamps/libopenmpt"
