@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the normal suite, the same suite
 # under AddressSanitizer and UndefinedBehaviorSanitizer, then a short run of each fuzz target.
-# Last, the Windows program cross-built with MinGW-w64 and checked under Wine against the
-# Linux build (tools/test_windows.sh).
-# TOLVIK_FUZZ_SECONDS=0 skips the fuzzing, TOLVIK_WINDOWS=0 the Windows stage; the build
+# With TOLVIK_WINDOWS=1, last, the Windows program cross-built with MinGW-w64 and checked under
+# Wine against the Linux build (tools/test_windows.sh; its libraries' first build is long).
+# TOLVIK_FUZZ_SECONDS=0 skips the fuzzing; the build
 # folders can be moved with TOLVIK_BUILD_DIR, TOLVIK_ASAN_DIR, TOLVIK_FUZZ_DIR and TOLVIK_WIN_DIR.
 set -euo pipefail
 cd "$(dirname "$0")"
-windows=${TOLVIK_WINDOWS:-1}
+windows=${TOLVIK_WINDOWS:-0}
 if [[ "$windows" != 0 ]]; then tools/install_deps.sh windows; else tools/install_deps.sh; fi
 jobs=$(nproc)
 build=${TOLVIK_BUILD_DIR:-build}
