@@ -10,8 +10,8 @@ set(CMAKE_RC_COMPILER ${TOLVIK_MINGW_TRIPLET}-windres)
 set(CMAKE_AR ${TOLVIK_MINGW_TRIPLET}-ar CACHE FILEPATH "")
 set(CMAKE_RANLIB ${TOLVIK_MINGW_TRIPLET}-ranlib CACHE FILEPATH "")
 
-# Libraries and headers from the cross prefix only (CMAKE_PREFIX_PATH adds the dependency cache).
-set(CMAKE_FIND_ROOT_PATH /usr/${TOLVIK_MINGW_TRIPLET})
+# Libraries and headers from the cross prefix and the dependency cache (CMAKE_PREFIX_PATH) only.
+set(CMAKE_FIND_ROOT_PATH /usr/${TOLVIK_MINGW_TRIPLET} ${CMAKE_PREFIX_PATH})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

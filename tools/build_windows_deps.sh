@@ -43,6 +43,10 @@ if [[ ! -f "$cache/stamps/zlib" ]]; then
   mkdir -p "$prefix/lib" "$prefix/include"
   cp "$cache/build/zlib/libzlibstatic.a" "$prefix/lib/libz.a"
   cp "$cache/build/zlib/zconf.h" "$src/zlib/zlib.h" "$prefix/include/"
+  mkdir -p "$prefix/lib/pkgconfig"
+  version=$(sed -n 's/^#define ZLIB_VERSION "\(.*\)"/\1/p' "$src/zlib/zlib.h")
+  printf 'prefix=%s\nName: zlib\nDescription: zlib compression library\nVersion: %s\nLibs: -L${prefix}/lib -lz\nCflags: -I${prefix}/include\n' \
+    "$prefix" "$version" >"$prefix/lib/pkgconfig/zlib.pc"
   touch "$cache/stamps/zlib"
 fi
 cmake_lib libpng "$src/libpng1.6" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
