@@ -263,13 +263,37 @@ def object_for(build, rel_path):
     return hits[0] if len(hits) == 1 else None
 
 
+def suites_of(test_files):
+    suites = set()
+    for test_file in test_files:
+        suites.update(re.findall(r"^\s*TEST(?:_F|_P)?\(\s*(\w+)", test_file.read_text(), re.M))
+    return ":".join(sorted(f"{s}.*:*/{s}.*" for s in suites))
+
+
 def gtest_filter(rel_path):
     folder = Path(rel_path).parts[0]
-    suites = set()
-    for tests in TEST_FOLDERS.get(folder, []):
-        for test_file in (REPO / "tests" / tests).glob("*_test.cpp"):
-            suites.update(re.findall(r"^\s*TEST(?:_F|_P)?\(\s*(\w+)", test_file.read_text(), re.M))
-    return ":".join(sorted(f"{s}.*:*/{s}.*" for s in suites)) or "*"
+    return suites_of(f for tests in TEST_FOLDERS.get(folder, [])
+                     for f in (REPO / "tests" / tests).glob("*_test.cpp")) or "*"
+
+
+def own_filter(rel_path):
+    """The suites of the source's own test file (effects/efekt_ogien.cpp ->
+    tests/effects/ogien_test.cpp), tried first: they catch most mutants in a fraction of
+    the folder's time. None when the source has no test file of its own."""
+    path = Path(rel_path)
+    stem = path.stem
+    names = {stem, stem.removeprefix("efekt_"), stem.replace("_", ""), stem + "_posix"}
+    for name in names:
+        test_file = REPO / "tests" / path.parent / f"{name}_test.cpp"
+        if test_file.is_file():
+            return suites_of([test_file]) or None
+    return None
+
+
+# Standard headers every source parses; compiled once into a precompiled header for the
+# scratch build, they take most of the time of each mutant's compile.
+PRECOMPILED = ["algorithm", "array", "cmath", "cstdint", "cstdio", "cstring", "functional",
+               "memory", "string", "string_view", "utility", "vector"]
 
 
 # ---------------------------------------------------------------- the run
@@ -292,21 +316,41 @@ class Runner:
         return run(["cmake", "--build", str(self.build), "--target", "tolvik_tests", "-j", str(self.args.jobs)],
                    timeout=timeout)
 
-    def test(self, rel_path, timeout):
+    def test(self, test_filter, timeout):
         binary = self.build / "bin" / "tolvik_tests"
-        return run([str(binary), f"--gtest_filter={self.args.filter or gtest_filter(rel_path)}",
-                    "--gtest_brief=1"], cwd=self.build, timeout=timeout, env=self.env)
+        return run([str(binary), f"--gtest_filter={test_filter}", "--gtest_brief=1",
+                    "--gtest_fail_fast"], cwd=self.build, timeout=timeout, env=self.env)
+
+    def filters(self, rel_path):
+        """The filters a mutant of this file is tested with, quickest first: it survives
+        only if it passes all of them."""
+        if self.args.filter:
+            return [self.args.filter]
+        folder = gtest_filter(rel_path)
+        own = own_filter(rel_path)
+        return [own, folder] if own and own != folder else [folder]
 
     def prepare(self):
         self.src.mkdir(parents=True, exist_ok=True)
         copied = sync_tree(self.src)
         self.log(f"mutate: scratch copy in {self.work} ({copied} files refreshed)")
+        pch = self.work / "pch" / "mutate_pch.h"
         if not (self.build / "CMakeCache.txt").exists():
-            generator = ["-G", "Ninja"] if shutil.which("ninja") else []
+            ninja = shutil.which("ninja")
+            generator = ["-G", "Ninja"] if ninja else []
+            speed = []
+            if ninja:  # the header's compile line is taken from Ninja's commands
+                pch.parent.mkdir(parents=True, exist_ok=True)
+                pch.write_text("".join(f"#include <{h}>\n" for h in PRECOMPILED))
+                speed.append(f"-DCMAKE_CXX_FLAGS=-include {pch}")
+            if shutil.which("ld.lld"):  # links the big test program in half the time
+                speed.append("-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld")
             r = run(["cmake", "-S", str(self.src), "-B", str(self.build), *generator,
-                     "-DCMAKE_BUILD_TYPE=Release", "-DTOLVIK_BUILD_BENCH=OFF"])
+                     "-DCMAKE_BUILD_TYPE=Release", "-DTOLVIK_BUILD_BENCH=OFF", *speed])
             if r.returncode != 0:
                 sys.exit(f"mutate: configuring the scratch build failed:\n{r.stdout}")
+        if pch.exists() and not pch.with_suffix(".h.gch").exists():
+            self.precompile(pch)
         started = time.monotonic()
         r = self.build_tests()
         if r.returncode != 0:
@@ -318,18 +362,44 @@ class Runner:
         sets the limit after which a mutant counts as hanging."""
         limits = {}
         for rel in files:
-            key = self.args.filter or gtest_filter(rel)
-            if key in limits:
-                continue
-            started = time.monotonic()
-            r = self.test(rel, timeout=600)
-            if r is None or r.returncode != 0:
-                sys.exit(f"mutate: the tests fail on the unchanged tree ({rel}):\n"
-                         f"{r.stdout[-4000:] if r else 'timed out'}")
-            limits[key] = max(10.0, 5 * (time.monotonic() - started))
+            for key in self.filters(rel):
+                if key in limits:
+                    continue
+                started = time.monotonic()
+                r = self.test(key, timeout=600)
+                if r is None or r.returncode != 0:
+                    sys.exit(f"mutate: the tests fail on the unchanged tree ({rel}):\n"
+                             f"{r.stdout[-4000:] if r else 'timed out'}")
+                limits[key] = max(10.0, 5 * (time.monotonic() - started))
         return limits
 
-    def try_mutant(self, mutant, limit):
+    def precompile(self, pch):
+        """Compiles the standard headers with the flags of one of the tree's own compile
+        lines; GCC ignores a precompiled header made with other flags, so a mismatch costs
+        only speed."""
+        commands = run(["ninja", "-C", str(self.build), "-t", "commands", "tolvik_tests"])
+        line = next((c for c in (commands.stdout.splitlines() if commands else [])
+                     if "/effects/" in c and " -c " in c), None)
+        if line is None:
+            return
+        words = line.split()
+        keep = []
+        skip = False
+        for w in words:
+            if skip:
+                skip = False
+                continue
+            if w in ("-o", "-c", "-MT", "-MF", "-include"):
+                skip = True
+                continue
+            if w in ("-MD", "&&", ":") or w.endswith(".cpp"):
+                continue
+            keep.append(w)
+        r = run(keep + ["-x", "c++-header", str(pch), "-o", str(pch.with_suffix(".h.gch"))])
+        if r is None or r.returncode != 0:
+            self.log("mutate: the precompiled header failed; compiling without it")
+
+    def try_mutant(self, mutant, limits):
         path = self.src / mutant.path
         original = path.read_bytes()
         stat = path.stat()
@@ -343,10 +413,13 @@ class Runner:
             r = self.build_tests(timeout=600)
             if r is None or r.returncode != 0:
                 return "compiler"
-            r = self.test(mutant.path, timeout=limit)
-            if r is None:
-                return "timeout"
-            return "killed" if r.returncode != 0 else "survived"
+            for key in self.filters(mutant.path):
+                r = self.test(key, timeout=limits[key])
+                if r is None:
+                    return "timeout"
+                if r.returncode != 0:
+                    return "killed"
+            return "survived"
         finally:
             # Back to the original text and object; the object is made newer than the
             # libraries so the next build only re-archives and relinks.
@@ -391,7 +464,7 @@ class Runner:
             for m in mutants:
                 if time.monotonic() >= deadline:
                     break
-                outcome = self.try_mutant(m, limits[self.args.filter or gtest_filter(m.path)])
+                outcome = self.try_mutant(m, limits)
                 results[outcome].append(m)
                 tried += 1
                 self.log(f"mutate: [{tried}/{len(mutants)}] {outcome:9} {m.describe()}")
