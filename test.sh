@@ -6,6 +6,12 @@
 # folders can be moved with TOLVIK_BUILD_DIR, TOLVIK_ASAN_DIR and TOLVIK_FUZZ_DIR.
 set -euo pipefail
 cd "$(dirname "$0")"
+# A merge left half-done in any tracked file stops everything before the long builds.
+if git rev-parse --git-dir >/dev/null 2>&1 &&
+   git grep -n -E '^(<<<<<<< |>>>>>>> )[^ ]' -- . ':!*.png' ':!*.s3m' ':!*.webp'; then
+  echo "test.sh: unresolved merge markers in the files above" >&2
+  exit 1
+fi
 tools/install_deps.sh show test
 jobs=$(nproc)
 build=${TOLVIK_BUILD_DIR:-build}
