@@ -18,6 +18,7 @@ import os
 import random
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import time
@@ -399,7 +400,54 @@ class Runner:
         if r is None or r.returncode != 0:
             self.log("mutate: the precompiled header failed; compiling without it")
 
-    def try_mutant(self, mutant, limits):
+    def direct_commands(self):
+        """Ninja's own command lines for the test program: a mutant then costs one compile,
+        one archive and one link, without the build's other steps (the glob check, the
+        show's program and its icon)."""
+        if not (self.build / "build.ninja").exists():
+            return None
+        r = run(["ninja", "-C", str(self.build), "-t", "commands", "bin/tolvik_tests"])
+        if r is None or r.returncode != 0:
+            return None
+        lines = r.stdout.splitlines()
+        link = [c for c in lines if " -o bin/tolvik_tests " in c]
+        demo = [c for c in lines if " -o bin/tolvik_demo " in c]
+        return {"lines": lines, "link": link[-1] if link else None, "demo": demo[-1] if demo else None}
+
+    def rebuild_directly(self, rel_path, commands):
+        """Compiles one source, re-archives its library and relinks the test program (and
+        the show's program when the folder's tests start it). None when the lines for this
+        source cannot be found; otherwise whether it built."""
+        source = str(self.src / rel_path)
+        compile_line = next((c for c in commands["lines"] if " -c " in c and c.endswith(" " + source)), None)
+        if compile_line is None or commands["link"] is None:
+            return None
+        obj = compile_line.split(" -o ", 1)[1].split()[0]
+        archive = next((c for c in commands["lines"] if " qc " in c and f" {obj}" in c), None)
+        steps = [compile_line] + ([archive] if archive else [])
+        folder = Path(rel_path).parts[0]
+        if commands["demo"] and (self.args.filter or "app" in TEST_FOLDERS.get(folder, [])):
+            steps.append(commands["demo"])
+        steps.append(commands["link"])
+        for step in steps:
+            r = subprocess.run(step, shell=True, cwd=self.build, stdout=subprocess.PIPE,
+                               stderr=subprocess.STDOUT, text=True, timeout=600)
+            if r.returncode != 0:
+                return False
+        return True
+
+    def rearchive(self, rel_path, commands):
+        source = str(self.src / rel_path)
+        compile_line = next((c for c in commands["lines"] if " -c " in c and c.endswith(" " + source)), None)
+        if compile_line is None:
+            return
+        obj = compile_line.split(" -o ", 1)[1].split()[0]
+        archive = next((c for c in commands["lines"] if " qc " in c and f" {obj}" in c), None)
+        if archive:
+            subprocess.run(archive, shell=True, cwd=self.build, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL)
+
+    def try_mutant(self, mutant, limits, commands=None):
         path = self.src / mutant.path
         original = path.read_bytes()
         stat = path.stat()
@@ -410,8 +458,11 @@ class Runner:
         lines[mutant.line - 1] = mutant.new
         path.write_text("".join(lines))
         try:
-            r = self.build_tests(timeout=600)
-            if r is None or r.returncode != 0:
+            built = self.rebuild_directly(mutant.path, commands) if commands else None
+            if built is None:
+                r = self.build_tests(timeout=600)
+                built = r is not None and r.returncode == 0
+            if not built:
                 return "compiler"
             for key in self.filters(mutant.path):
                 r = self.test(key, timeout=limits[key])
@@ -428,6 +479,8 @@ class Runner:
             if saved is not None:
                 obj.write_bytes(saved)
                 os.utime(obj)
+                if commands:
+                    self.rearchive(mutant.path, commands)
             elif obj and obj.exists():
                 obj.unlink()
 
@@ -457,6 +510,7 @@ class Runner:
 
         self.prepare()
         limits = self.baseline(files)
+        commands = self.direct_commands()
         deadline = time.monotonic() + self.args.budget  # the budget is for mutants, not the first build
         results = {"killed": [], "timeout": [], "compiler": [], "survived": []}
         tried = 0
@@ -464,7 +518,7 @@ class Runner:
             for m in mutants:
                 if time.monotonic() >= deadline:
                     break
-                outcome = self.try_mutant(m, limits)
+                outcome = self.try_mutant(m, limits, commands)
                 results[outcome].append(m)
                 tried += 1
                 self.log(f"mutate: [{tried}/{len(mutants)}] {outcome:9} {m.describe()}")
@@ -491,6 +545,15 @@ class Runner:
         return 1 if results["survived"] else 0
 
 
+def stop_on_signals():
+    """Ctrl-C, and SIGTERM too, end a run with the report of what ran. A run started in the
+    background of a script would otherwise ignore SIGINT, as such jobs inherit it ignored."""
+    def stop(signum, frame):
+        raise KeyboardInterrupt
+    signal.signal(signal.SIGINT, stop)
+    signal.signal(signal.SIGTERM, stop)
+
+
 def parse_args(argv):
     p = argparse.ArgumentParser(description=__doc__.split("\n\n")[0],
                                 formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -509,4 +572,5 @@ def parse_args(argv):
 
 
 if __name__ == "__main__":
+    stop_on_signals()
     sys.exit(Runner(parse_args(sys.argv[1:])).main())
