@@ -16,6 +16,7 @@ fi
 stage_names=() stage_seconds=() stage_began=$SECONDS
 stage() {
   stage_names+=("$1") stage_seconds+=($((SECONDS - stage_began))) stage_began=$SECONDS
+  echo "test.sh: $1 done, $((SECONDS / 60)) min $((SECONDS % 60)) s in" >&2
 }
 report_stages() {
   local i
