@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing (the show's packages and the test, benchmark and fuzzing ones), builds
-# everything, and runs every test: the normal suite, the same suite under AddressSanitizer and
-# UndefinedBehaviorSanitizer, a short run of each fuzz target, and with TOLVIK_WEB=1 the browser
-# build in headless Chromium. TOLVIK_FUZZ_SECONDS=0 skips the fuzzing; the build
-# folders can be moved with TOLVIK_BUILD_DIR, TOLVIK_ASAN_DIR and TOLVIK_FUZZ_DIR.
+# Installs what is missing, builds everything, and runs every test: the normal suite, the same
+# suite under AddressSanitizer and UndefinedBehaviorSanitizer, a short run of each fuzz target,
+# the browser build in headless Chromium, and the Windows program cross-built with MinGW-w64 and
+# checked under Wine against the Linux build. TOLVIK_WEB=0 or TOLVIK_WINDOWS=0 leaves out those
+# stages, TOLVIK_FUZZ_SECONDS=0 the fuzzing; the build folders can be moved with
+# TOLVIK_BUILD_DIR, TOLVIK_ASAN_DIR, TOLVIK_FUZZ_DIR and TOLVIK_WIN_DIR.
 set -euo pipefail
 cd "$(dirname "$0")"
 # A merge left half-done in any tracked file stops everything before the long builds.
@@ -28,12 +29,46 @@ report_stages() {
 }
 trap report_stages EXIT
 
-tools/install_deps.sh show test
+web=${TOLVIK_WEB:-1}
+windows=${TOLVIK_WINDOWS:-1}
+sets=(show test)
+[[ "$web" == 0 ]] || sets+=(web)
+[[ "$windows" == 0 ]] || sets+=(windows)
+tools/install_deps.sh "${sets[@]}"
 stage "packages"
 jobs=$(nproc)
 build=${TOLVIK_BUILD_DIR:-build}
 asan=${TOLVIK_ASAN_DIR:-build-asan}
+win=${TOLVIK_WIN_DIR:-build-win64}
 fuzz_seconds=${TOLVIK_FUZZ_SECONDS:-5}
+
+# The browser's and Windows' libraries, built once from Debian's sources, are made while the
+# native suite runs, at the lowest priority: they take the processor time the suite leaves idle
+# (its tests wait on child programs, its links and fuzzing use one core) and slow it little.
+deps_pid=
+deps_log=$PWD/build-logs/libraries.log
+if [[ "$web" != 0 || "$windows" != 0 ]]; then
+  mkdir -p "$(dirname "$deps_log")"
+  # In a session of its own, so that stopping it stops its compilers too.
+  setsid bash -c 'set -e
+    [[ "$1" == 0 ]] || nice -n 19 tools/web_deps.sh build-web/deps
+    [[ "$2" == 0 ]] || nice -n 19 tools/build_windows_deps.sh "$3/deps"' deps "$web" "$windows" "$win" \
+    >"$deps_log" 2>&1 &
+  deps_pid=$!
+fi
+stop_deps() { [[ -z "$deps_pid" ]] || kill -- "-$deps_pid" 2>/dev/null || true; }
+trap 'stop_deps; report_stages' EXIT
+wait_for_deps() {
+  [[ -n "$deps_pid" ]] || return 0
+  if ! wait "$deps_pid"; then
+    deps_pid=
+    echo "test.sh: building the browser's or Windows' libraries failed ($deps_log):" >&2
+    tail -40 "$deps_log" >&2
+    exit 1
+  fi
+  deps_pid=
+  stage "libraries (rest)"
+}
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTOLVIK_BUILD_TESTS=ON -DTOLVIK_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" -j"$jobs"
@@ -52,7 +87,7 @@ if ASAN_OPTIONS=detect_leaks=1 "$asan/bin/tolvik_demo" --version 2>&1 >/dev/null
   echo "test.sh: LeakSanitizer cannot run here (traced?); leak checks are off for this run" >&2
   leaks=0
 fi
-# Suppressions (tests/lsan.supp) reach the tests through their CTest environment.
+# The leak suppressions (tests/lsan.supp) are set by the test program itself.
 ASAN_OPTIONS="detect_leaks=$leaks:abort_on_error=1:detect_stack_use_after_return=1" \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir "$asan" --output-on-failure -j"$jobs"
@@ -64,9 +99,9 @@ if [[ "$fuzz_seconds" != 0 ]]; then
 fi
 
 # The browser build, played in headless Chromium and compared with the desktop build's
-# capture (tools/test_web.sh). Run it with TOLVIK_WEB=1: its libraries' first build from
-# source has not yet been timed on a clean machine against the suite's budget.
-if [[ "${TOLVIK_WEB:-0}" != 0 ]]; then
+# capture (tools/test_web.sh).
+if [[ "$web" != 0 ]]; then
+  wait_for_deps
   TOLVIK_BUILD_DIR="$build" tools/test_web.sh
   stage "browser"
 fi
