@@ -109,9 +109,11 @@ TEST(EfektCAutomat2, RulesEightNineElevenDrawOncePerStep) {
 }
 
 // The walk's cached rule against the plain one: same turns, same draws, for every rule,
-// with colours that repeat and collide in the cache and steps beyond the sine table.
+// with colours that repeat and collide in the cache and steps beyond the sine table;
+// white is the last 16-bit colour, the cache's last entry.
 TEST(EfektCAutomat2, CachedTurnMatchesThePlainRule) {
-    const std::int32_t colours[] = {0, 0x18, 0xF8FCF8, 0x18, 0x42E718, 0x000100, 0x010000, 0xF8FCF8, 0x7B6DE6};
+    const std::int32_t colours[] = {0,        0x18,     0xF8FCF8, 0x18,     0x42E718,
+                                    0x000100, 0x010000, 0xF8FCF8, 0x7B6DE6, 0xFFFFFF};
     for (std::int32_t r = 0; r < 12; ++r)
         for (std::int32_t m : {1, 44, 100}) {
             SCOPED_TRACE(testing::Message() << "rule " << r << ", m " << m);
