@@ -32,12 +32,12 @@ bool same_picture(const Picture& a, const Picture& b) {
 }
 
 // A black 100 x 100 tile, as PaintTile prepares it.
-std::unique_ptr<TBitmap> black_tile() {
+std::unique_ptr<TBitmap> black_tile(int width = 100, int height = 100) {
     auto tile = std::make_unique<TBitmap>();
-    tile->SetWidth(100);
-    tile->SetHeight(100);
+    tile->SetWidth(width);
+    tile->SetHeight(height);
     tile->Canvas().Brush.SetColor(0);
-    tile->Canvas().FillRect(0, 0, 100, 100);
+    tile->Canvas().FillRect(0, 0, width, height);
     return tile;
 }
 
@@ -109,9 +109,11 @@ TEST(EfektCAutomat2, RulesEightNineElevenDrawOncePerStep) {
 }
 
 // The walk's cached rule against the plain one: same turns, same draws, for every rule,
-// with colours that repeat and collide in the cache and steps beyond the sine table.
+// with colours that repeat and collide in the cache and steps beyond the sine table;
+// white is the last 16-bit colour, the cache's last entry.
 TEST(EfektCAutomat2, CachedTurnMatchesThePlainRule) {
-    const std::int32_t colours[] = {0, 0x18, 0xF8FCF8, 0x18, 0x42E718, 0x000100, 0x010000, 0xF8FCF8, 0x7B6DE6};
+    const std::int32_t colours[] = {0,        0x18,     0xF8FCF8, 0x18,     0x42E718,
+                                    0x000100, 0x010000, 0xF8FCF8, 0x7B6DE6, 0xFFFFFF};
     for (std::int32_t r = 0; r < 12; ++r)
         for (std::int32_t m : {1, 44, 100}) {
             SCOPED_TRACE(testing::Message() << "rule " << r << ", m " << m);
@@ -323,10 +325,10 @@ int plus30(int v) {
 }
 
 // The walk as described, for the two rules that draw nothing (0: the colour steers;
-// 1: it does not), over a 16-bit picture like the tile's.
-Picture model_walk(const PainterParams& p) {
+// 1: it does not), over a 16-bit picture like the tile's. X wraps at the tile's width, Y at its height.
+Picture model_walk(const PainterParams& p, int width, int height) {
     Picture tile(PixelFormat::Rgb565);
-    tile.resize(100, 100);
+    tile.resize(width, height);
     int x = 0, y = 0, d = 0;
     const int dx[8] = {0, 1, 1, 1, 0, -1, -1, -1}, dy[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
     for (int k = 0; k < p.N; ++k) {
@@ -337,11 +339,11 @@ Picture model_walk(const PainterParams& p) {
         if (d > 7) d = 0;
         if (d < 0) d = 7;
         x += dx[d];
-        if (x > 99) x = 0;
-        if (x < 0) x = 99;
+        if (x > width - 1) x = 0;
+        if (x < 0) x = width - 1;
         y += dy[d];
-        if (y > 99) y = 0;
-        if (y < 0) y = 99;
+        if (y > height - 1) y = 0;
+        if (y < 0) y = height - 1;
         switch (p.mode) {
         case -2: {
             const std::uint32_t v = RGB(R, G, B) + 30;
@@ -363,6 +365,7 @@ Picture model_walk(const PainterParams& p) {
 struct WalkCase {
     const char* name;
     PainterParams p;
+    int width = 100, height = 100;  // the show's tiles are square; the walk wraps each axis at its own side
 };
 
 void PrintTo(const WalkCase& c, std::ostream* os) { *os << c.name; }
@@ -372,13 +375,14 @@ class EfektCAutomat2Walk : public ::testing::TestWithParam<WalkCase> {};
 // Every colour mode, with a walk that revisits its pixels so the channels wrap: the whole
 // tile against the model.
 TEST_P(EfektCAutomat2Walk, WholeTileMatchesTheModel) {
-    const PainterParams& p = GetParam().p;
-    auto tile = black_tile();
+    const WalkCase& c = GetParam();
+    const PainterParams& p = c.p;
+    auto tile = black_tile(c.width, c.height);
     Effect::walk(*tile, p);
-    const Picture want = model_walk(p);
+    const Picture want = model_walk(p, c.width, c.height);
     int lit = 0;
-    for (int y = 0; y < 100; ++y)
-        for (int x = 0; x < 100; ++x) {
+    for (int y = 0; y < c.height; ++y)
+        for (int x = 0; x < c.width; ++x) {
             ASSERT_EQ(tile->Canvas().GetPixel(x, y), want.get_pixel(x, y)) << x << ", " << y;
             lit += want.get_pixel(x, y) != 0;
         }
@@ -390,5 +394,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(WalkCase{"GreenSteered", {3000, 0, 13, 1}}, WalkCase{"BlueSteered", {3000, 0, 13, 2}},
                       WalkCase{"AllThreeSteered", {3000, 0, 13, -1}}, WalkCase{"PackedSteered", {3000, 0, 13, -2}},
                       WalkCase{"RedSteered", {3000, 0, 13, 0}}, WalkCase{"GreenBlind", {2000, 1, 7, 1}},
-                      WalkCase{"BlueBlind", {2000, 1, 7, 2}}, WalkCase{"AllThreeBlind", {2000, 1, 7, -1}}),
+                      WalkCase{"BlueBlind", {2000, 1, 7, 2}}, WalkCase{"AllThreeBlind", {2000, 1, 7, -1}},
+                      WalkCase{"NarrowTile", {3000, 0, 13, -1}, 37, 100}, WalkCase{"LowTile", {2000, 1, 7, 1}, 100, 23}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include <string>
@@ -239,3 +240,51 @@ TEST(Efekt3D, PointsAreTheWhitePixelsOfTheCentredCaption) {
         }
     }
 }
+
+// The disc's box, left = Round((X - 7) * 1250 / D) + 400 and so on with D = Z + 1000, as a
+// whole picture: the disc and nothing else. At Z = -500 the scale is 2.5, so odd offsets
+// land on halves, which round to even: -252.5 to -252 (toward the centre) but -217.5 to
+// -218 (away from it), and a scale off by a thousandth would tip them.
+struct DiscCase {
+    const char* name;
+    TPoint3D point;
+    int left, top, right, bottom;
+    std::uint32_t grey;
+};
+
+void PrintTo(const DiscCase& c, std::ostream* os) { *os << c.name; }
+
+class Efekt3DDisc : public ::testing::TestWithParam<DiscCase> {};
+
+TEST_P(Efekt3DDisc, PointIsTheDiscInItsProjectedBox) {
+    const DiscCase& c = GetParam();
+    TEfekt3D effect(6);
+    set_points(effect, {c.point});
+    effect.Update(0);
+    TDirectDrawSurface got, want;
+    got.SetSize(800, 600);
+    want.SetSize(800, 600);
+    effect.Render(got);
+
+    TCanvas& canvas = want.Canvas();
+    const TColor grey = RGB(c.grey, c.grey, c.grey);
+    canvas.Pen.Color = grey;
+    canvas.Brush.SetColor(grey);
+    canvas.Ellipse(c.left, c.top, c.right, c.bottom);
+    const Picture &a = got.pixels(), &b = want.pixels();
+    ASSERT_EQ(a.size_bytes(), b.size_bytes());
+    EXPECT_TRUE(std::equal(a.data(), a.data() + a.size_bytes(), b.data()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, Efekt3DDisc,
+    ::testing::Values(DiscCase{"Origin", {0.0, 0.0, 0.0}, 391, 291, 409, 309, 213},
+                      // -101 * 2.5 = -252.5 -> -252; -87 * 2.5 = -217.5 -> -218
+                      DiscCase{"NearUpperLeftTies", {-94.0, -94.0, -500.0}, 148, 48, 182, 82, 255},
+                      // -103 * 2.5 = -257.5 -> -258; -89 * 2.5 = -222.5 -> -222
+                      DiscCase{"NearUpperLeftOtherTies", {-96.0, -96.0, -500.0}, 142, 42, 178, 78, 255},
+                      // 87 * 2.5 = 217.5 -> 218; 101 * 2.5 = 252.5 -> 252
+                      DiscCase{"NearLowerRightTies", {94.0, 94.0, -500.0}, 618, 518, 652, 552, 255},
+                      // a point below and left of the centre: x and y are projected apart
+                      DiscCase{"NearLowerLeft", {-94.0, 96.0, -500.0}, 148, 522, 182, 558, 255}),
+    [](const auto& info) { return std::string(info.param.name); });

@@ -247,6 +247,26 @@ Picture model_wave(const Picture& pattern, std::int32_t b) {
     return screen;
 }
 
+// The turned screen at a quarter turn q (angle 64 q): the whole pattern, unscaled, its
+// centre on (400, 300), turned clockwise by q * 90 degrees; a quarter turn moves pixel
+// centres onto pixel centres, so every pixel has one exact place.
+Picture model_turn(const Picture& pattern, int q) {
+    Picture screen(pattern.format());
+    screen.resize(800, 600);
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 480; ++x) {
+            // offset of the pixel's centre from the picture's centre, in half pixels
+            int dx = 2 * x + 1 - 480, dy = 2 * y + 1 - 480;
+            for (int i = 0; i < q; ++i) {
+                const int t = dx;  // (dx, dy) -> (-dy, dx): a quarter turn clockwise on screen
+                dx = -dy;
+                dy = t;
+            }
+            screen.set_pixel((800 + dx - 1) / 2, (600 + dy - 1) / 2, pattern.get_pixel(x, y));
+        }
+    return screen;
+}
+
 bool same_pixels(const Picture& a, const Picture& b) {
     if (a.width() != b.width() || a.height() != b.height()) return false;
     for (int y = 0; y < a.height(); ++y)
@@ -275,5 +295,18 @@ TEST_F(EfektModyfikacjeTest, WavedScreenMatchesTheModel) {
         effect.Update(static_cast<std::uint32_t>(b) * 75);
         effect.Render(back());
         EXPECT_TRUE(same_pixels(back().pixels(), model_wave(pattern, b)));
+    }
+}
+
+// The turning picture at the four quarter turns; the picture's centre sits on the screen's.
+TEST_F(EfektModyfikacjeTest, TurnedScreenMatchesTheModel) {
+    TEfektModyfikacje effect(1);
+    const Picture pattern = model_pattern();
+    for (int q = 0; q < 4; ++q) {
+        SCOPED_TRACE(q);
+        back().Fill(0);
+        effect.Update(static_cast<std::uint32_t>(64 * q) * 75);
+        effect.Render(back());
+        EXPECT_TRUE(same_pixels(back().pixels(), model_turn(pattern, q)));
     }
 }

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -252,3 +253,81 @@ TEST_F(EfektParticlesRender, WholeScreenIsSquaresInIndexOrder) {
     const Picture& got = surface.pixels();
     EXPECT_TRUE(std::equal(got.data(), got.data() + got.size_bytes(), want.data()));
 }
+
+namespace {
+
+// The particles as described, step by step: each particle's rule on last frame's position,
+// then its motion, then ten emitted into the ring, which are not moved until the next update.
+struct ParticlesModel {
+    std::array<TParticle, TEfektParticles::kCount> p;
+    int mode = 0, next = 0;
+    std::uint32_t last = 0;
+
+    void update(std::uint32_t tick) {
+        if (last == 0) last = tick;
+        const long double dt = static_cast<std::uint32_t>(tick - last);
+        for (TParticle& q : p) {
+            if (mode == 0) {
+                if (q.Y >= 600) q.Y = 0;
+                if (q.X < 0) q.X = 799;
+                if (q.X >= 800) q.X = 0;
+            } else if (mode == 1) {
+                if (q.X < 0) q.X = 799;
+            } else if (mode == 2 || mode == 3) {
+                q.VY = static_cast<double>(q.VY + dt / 100);
+                if (q.Y >= 600) q = {-1, -1, -1, -1, 0};
+                if (mode == 3) q.Color = RGB((R(q.Color) + 255) % 256, (G(q.Color) + 255) % 256, (B(q.Color) + 255) % 256);
+            }
+            q.X = static_cast<double>(q.X + dt * q.VX / 10);
+            q.Y = static_cast<double>(q.Y + dt * q.VY / 10);
+        }
+        for (int k = 0; k < 10 && (mode == 2 || mode == 3); ++k) {
+            TParticle& q = p[next];
+            if (mode == 2) {
+                const double vx = Random() * 4 - 2, vy = -(Random() + 1) * 5;
+                q = {400, 599, vx, vy, RGB(0, Random(255), 255)};
+            } else {
+                const double vx = Random() * 6 - 3, vy = Random() * 8 - 4;
+                const std::uint32_t b = Random(63), g = Random(63), r = Random(63);
+                q = {400, 200, vx, vy, RGB((r + 196) % 256, (g + 196) % 256, (b + 196) % 256)};
+            }
+            next = (next + 1) % TEfektParticles::kCount;
+        }
+        last = tick;
+    }
+};
+
+}  // namespace
+
+class EfektParticlesRun : public ::testing::TestWithParam<std::int32_t> {};
+
+// Every particle of every mode against the model over 200 updates of uneven length: long
+// enough for the field to wrap at every edge, the fountain to fall back to the floor and
+// the ring to go round.
+TEST_P(EfektParticlesRun, EveryParticleFollowsTheModelFrameByFrame) {
+    seed_random(314);
+    TEfektParticles effect(GetParam());
+    ParticlesModel model;
+    std::copy(std::begin(effect.FParticles), std::end(effect.FParticles), model.p.begin());
+    model.mode = GetParam();
+    const std::uint32_t steps[] = {16, 17, 20, 33};
+    std::uint32_t tick = 5000;
+    for (int frame = 0; frame < 200; ++frame) {
+        const std::uint32_t seed = RandSeed;
+        effect.Update(tick);
+        const std::uint32_t after = RandSeed;
+        RandSeed = seed;
+        model.update(tick);
+        ASSERT_EQ(RandSeed, after) << "frame " << frame;
+        ASSERT_EQ(effect.FNext, model.next) << "frame " << frame;
+        for (int i = 0; i < TEfektParticles::kCount; ++i) {
+            const TParticle &a = effect.FParticles[i], &b = model.p[i];
+            ASSERT_TRUE(a.X == b.X && a.Y == b.Y && a.VX == b.VX && a.VY == b.VY && a.Color == b.Color)
+                << "frame " << frame << ", particle " << i << ": " << a.X << ", " << a.Y << " against " << b.X
+                << ", " << b.Y;
+        }
+        tick += steps[frame % 4];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, EfektParticlesRun, ::testing::Values(0, 1, 2, 3, 5));
