@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Installs what is missing (the show's packages and the test, benchmark and fuzzing ones), builds
 # everything, and runs every test: the normal suite, the same suite under AddressSanitizer and
-# UndefinedBehaviorSanitizer, a short run of each fuzz target, and with TOLVIK_WEB=1 the browser
-# build in headless Chromium. TOLVIK_FUZZ_SECONDS=0 skips the fuzzing; the build
-# folders can be moved with TOLVIK_BUILD_DIR, TOLVIK_ASAN_DIR and TOLVIK_FUZZ_DIR.
+# UndefinedBehaviorSanitizer, a short run of each fuzz target, with TOLVIK_WEB=1 the browser
+# build in headless Chromium, and the Windows program cross-built with MinGW-w64 and checked
+# under Wine against the Linux build (TOLVIK_WINDOWS=0 leaves it out). TOLVIK_FUZZ_SECONDS=0
+# skips the fuzzing; the build folders can be moved with TOLVIK_BUILD_DIR, TOLVIK_ASAN_DIR,
+# TOLVIK_FUZZ_DIR and TOLVIK_WIN_DIR.
 set -euo pipefail
 cd "$(dirname "$0")"
-tools/install_deps.sh show test
+windows=${TOLVIK_WINDOWS:-1}
+if [[ "$windows" != 0 ]]; then tools/install_deps.sh show test windows; else tools/install_deps.sh show test; fi
 jobs=$(nproc)
 build=${TOLVIK_BUILD_DIR:-build}
 asan=${TOLVIK_ASAN_DIR:-build-asan}
@@ -40,4 +43,10 @@ fi
 # source has not yet been timed on a clean machine against the suite's budget.
 if [[ "${TOLVIK_WEB:-0}" != 0 ]]; then
   TOLVIK_BUILD_DIR="$build" tools/test_web.sh
+fi
+
+# The Windows program under Wine (tools/test_windows.sh): its libraries are built from Debian's
+# sources once and cached in build-win64/deps.
+if [[ "$windows" != 0 ]]; then
+  TOLVIK_BUILD_DIR="$build" tools/test_windows.sh
 fi

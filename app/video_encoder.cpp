@@ -95,9 +95,11 @@ VideoEncoder::VideoEncoder(const std::string& file_name, int fps, std::function<
     folder_->check_writable();
     file_name_ = folder_->path_of(name);
 
-    std::string pattern = (std::filesystem::temp_directory_path(ec) / "tolvik-video-XXXXXX").string();
-    if (ec || !mkdtemp(pattern.data())) throw VideoError("cannot create a temporary directory for the video");
-    work_ = pattern;
+    try {
+        work_ = make_private_folder("tolvik-video-");
+    } catch (const OutputError&) {
+        throw VideoError("cannot create a temporary directory for the video");
+    }
     try {
         parts_ = std::make_unique<OutputFolder>(work_.string());
         encoder_ = std::make_unique<ChildProgram>(encode_arguments(file_name_, fps, part("video.mkv")), true);

@@ -1,25 +1,16 @@
 #include "paths.h"
 
 #include <filesystem>
-#include <system_error>
 
 namespace {
 std::string g_data_dir;
 std::string g_program_name = "tolvik_demo";
 
 std::string with_slash(std::string dir) {
-    if (dir.empty() || dir.back() != '/') dir += '/';
+    if (dir.empty() || (dir.back() != '/' && dir.back() != '\\')) dir += '/';
     return dir;
 }
 }  // namespace
-
-std::string executable_directory() {
-    std::error_code ec;
-    // /proc/self/exe is the real path, so a program started through a link finds its data.
-    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return "./";
-    return with_slash(exe.parent_path().string());
-}
 
 void set_data_directory(const std::string& dir) { g_data_dir = dir.empty() ? std::string() : with_slash(dir); }
 
