@@ -13,3 +13,6 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/windows/tolvik-demo.manifest ${TOLVIK_M
 configure_file(${CMAKE_CURRENT_LIST_DIR}/windows/tolvik-demo.rc.in ${CMAKE_BINARY_DIR}/tolvik-demo.rc @ONLY)
 target_sources(tolvik_demo PRIVATE ${CMAKE_BINARY_DIR}/tolvik-demo.rc)
 set_source_files_properties(${CMAKE_BINARY_DIR}/tolvik-demo.rc PROPERTIES OBJECT_DEPENDS "${TOLVIK_ICO};${TOLVIK_MANIFEST}")
+# The icon is made in this directory, the program in app/: a target of its own orders the two.
+add_custom_target(windows_icon DEPENDS ${TOLVIK_ICO})
+add_dependencies(tolvik_demo windows_icon)

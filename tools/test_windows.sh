@@ -102,7 +102,7 @@ for f in 0002000 0006000 0010000; do
   cmp -s "$dir/linux/$f.png" "$dir/win/$f.png" || fail "show frame $f differs"
 done
 
-tools/test_windows_display.sh "$exe" || failures=$((failures + 1))
+tools/test_windows_display.sh "$exe" "$work" || failures=$((failures + 1))
 
 if [[ $failures -gt 0 ]]; then
   echo "test_windows: $failures failed (outputs in $work)" >&2

@@ -2,9 +2,11 @@
 # The Windows program on a display, under Wine and Xvfb:
 #  - the full-screen show starts, draws (a screenshot is not black), and Esc ends it with exit code 0;
 #  - without Efekty.dat the error box appears, and the program ends once it is dismissed.
-#   tools/test_windows_display.sh PATH/TO/tolvik-demo.exe     (WINEPREFIX etc. from the caller)
+#   tools/test_windows_display.sh PATH/TO/tolvik-demo.exe [KEEP_DIR]
+# (WINEPREFIX etc. from the caller); KEEP_DIR receives the screenshot, screen.xwd.
 set -euo pipefail
 exe=$(realpath "$1")
+keep=${2:-}
 wine=$(command -v wine64 || command -v wine || echo /usr/lib/wine/wine64)
 work=$(mktemp -d)
 xvfb_pid=
@@ -25,7 +27,7 @@ for n in $(seq 90 120); do
   break
 done
 [[ -n $display ]] || { echo "test_windows_display: no free X display" >&2; exit 1; }
-Xvfb "$display" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb "$display" -screen 0 800x600x24 -br -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 export DISPLAY=$display
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.2; done
@@ -51,10 +53,12 @@ lit_bytes() {
   ncolors=$(od -An -tu4 --endian=big -j76 -N4 "$file" | tr -d ' ')
   tail -c +$((header + ncolors * 12 + 1)) "$file" | tr -d '\000' | wc -c
 }
-# waits up to $2 seconds for process $1 to end; prints its exit code
+# waits up to $2 seconds for process $1 (a child of this shell, not of a subshell, so that its
+# exit code can be had) to end; sets exit_code
+exit_code=
 wait_exit() {
   for _ in $(seq $(($2 * 5))); do
-    kill -0 "$1" 2>/dev/null || { local rc=0; wait "$1" || rc=$?; echo "$rc"; return 0; }
+    kill -0 "$1" 2>/dev/null || { exit_code=0; wait "$1" || exit_code=$?; return 0; }
     sleep 0.2
   done
   return 1
@@ -68,11 +72,12 @@ if ! wait_window "Tolvik|tolvik" 60 >/dev/null; then
 else
   sleep 6  # the first effects are dark for a moment
   lit=$(lit_bytes)
+  [[ -n $keep ]] && cp "$work/screen.xwd" "$keep/"
   if [[ $lit -lt 10000 ]]; then fail "the screen is black ($lit lit bytes)"; else echo "test_windows_display: ok: the show draws ($lit lit bytes)"; fi
   xdotool key Escape
-  if rc=$(wait_exit "$show_pid" 30); then
+  if wait_exit "$show_pid" 30; then
     show_pid=
-    [[ $rc == 0 ]] && echo "test_windows_display: ok: Esc ends the show with exit code 0" || fail "exit code $rc after Esc"
+    [[ $exit_code == 0 ]] && echo "test_windows_display: ok: Esc ends the show with exit code 0" || fail "exit code $exit_code after Esc"
   else
     fail "the show did not end after Esc"
   fi
@@ -90,7 +95,7 @@ if box=$(wait_window "Błąd" 60); then
   # The show goes on without a timeline after the box, until Esc.
   sleep 2
   xdotool key Escape
-  wait_exit "$show_pid" 30 >/dev/null && show_pid= || fail "the show did not end after the box and Esc"
+  if wait_exit "$show_pid" 30; then show_pid=; else fail "the show did not end after the box and Esc"; fi
 else
   fail "no error box for a missing Efekty.dat"
 fi
