@@ -66,6 +66,36 @@ if [[ $lc != "$wc" ]]; then fail "video without ffmpeg: exit code $wc on Windows
 elif ! cmp -s "$work/video.linux.err" "$work/video.win.err"; then fail "video without ffmpeg: messages differ"
 else pass "video without ffmpeg (exit code $lc)"; fi
 
+# A video through ffmpeg from PATH: stand-ins on both sides record their arguments (on Windows
+# as the C runtime split its command line again) and make the output. Both builds must hand over
+# the same arguments, the private temporary folder aside, which on Windows is named here with a
+# space and Polish letters, as a user's profile folder may be.
+fake=$work/fake-ffmpeg
+mkdir -p "$fake/linux" "$fake/win" "$WINEPREFIX/drive_c/temp dir ż"
+x86_64-w64-mingw32-g++-posix -O1 -municode -static -o "$fake/win/ffmpeg.exe" tests/windows/fake_ffmpeg.cpp
+cat >"$fake/linux/ffmpeg" <<'EOF'
+#!/bin/sh
+{ printf '%s\n' ffmpeg "$@"; echo; } >>"$TOLVIK_FAKE_FFMPEG_LOG"
+cat >/dev/null
+for last; do :; done
+echo made >"${last#file:}"
+EOF
+chmod +x "$fake/linux/ffmpeg"
+for v in TEMP TMP; do "$wine" reg add 'HKCU\Environment' /v $v /d 'C:\temp dir ż' /f >/dev/null 2>&1; done
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+video_args=(--data "$unpacked/tolvik-demo" --until 200 --fps 25 --seed 1)
+lc=0 wc=0
+PATH="$fake/linux:$PATH" TOLVIK_FAKE_FFMPEG_LOG=$fake/linux.log \
+  "$linux_demo" "${video_args[@]}" --capture "$work/video/linux ż.mp4" 2>"$fake/linux.err" || lc=$?
+WINEPATH=$(windows_path "$fake/win") TOLVIK_FAKE_FFMPEG_LOG=$(windows_path "$fake/win.log") \
+  "$wine" "$exe" "${video_args[@]}" --capture "$work/video/win ż.mp4" 2>"$fake/win.err" || wc=$?
+temporary_folder() { tr -d '\r' <"$1" | sed -E 's#^file:.*tolvik-video-[^/\\]*[/\\]#file:TEMP/#'; }
+if [[ $lc != 0 || $wc != 0 ]]; then fail "video through ffmpeg: exit code $wc on Windows, $lc on Linux"
+elif [[ ! -f "$work/video/win ż.mp4" ]]; then fail "video through ffmpeg: no video made on Windows"
+elif ! cmp -s <(temporary_folder "$fake/linux.log") <(temporary_folder "$fake/win.log"); then
+  fail "video through ffmpeg: the arguments differ (see $fake)"
+else pass "video through ffmpeg: the same arguments on both, through a folder with a space and Polish letters"; fi
+
 # One frame of every effect and mode, each from a one-line timeline (the list of
 # tools/contact_sheet.sh), captured by both builds with the same seed and fonts.
 shots=(

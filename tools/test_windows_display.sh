@@ -70,8 +70,13 @@ show_pid=$!
 if ! wait_window "Tolvik|tolvik" 60 >/dev/null; then
   fail "the show's window did not appear"
 else
-  sleep 6  # the first effects are dark for a moment
-  lit=$(lit_bytes)
+  # The first effects are dark for a moment, and a busy machine starts slowly: up to 60 s.
+  lit=0
+  for _ in $(seq 60); do
+    sleep 1
+    lit=$(lit_bytes)
+    [[ $lit -ge 10000 ]] && break
+  done
   [[ -n $keep ]] && cp "$work/screen.xwd" "$keep/"
   if [[ $lit -lt 10000 ]]; then fail "the screen is black ($lit lit bytes)"; else echo "test_windows_display: ok: the show draws ($lit lit bytes)"; fi
   xdotool key Escape
