@@ -421,28 +421,30 @@ def web_section(web, native):
       "build-web/bench.json` with the site built) by `python3 bench/report.py --web-only`. The same frames "
       "as the native `frame/…` benchmarks, measured by the same program built for WebAssembly "
       f"(`web/bench_web.cpp`) in {web.get('chromium', 'Chromium')}, headless, {web['frames']} frames each after "
-      "120 to settle; the times are single frames (Chromium rounds its clock to 100 µs), so p99 and the maximum "
-      "are the slowest frames seen, and on a shared machine they are mostly time the browser was not scheduled "
-      f"(load average {web.get('load', '?')} during the run). "
+      f"120 to settle, the whole sequence run {web.get('runs', 1)} times from the same seed (load average "
+      f"{web.get('load', '?')} during the run). The times are single frames; Chromium rounds its clock to 100 µs. "
+      "A frame's sequence repeats exactly, and a frame is only ever slowed by what else the machine does, so "
+      "the least of a frame's times over the runs is its own cost: the slowest frame by that measure is "
+      "\"slowest\", the figure judged. The plain maximum over one run is shown beside it, unjudged: on a "
+      "shared machine it is mostly time the browser was not scheduled. "
       "Showing a frame costs the page more: RGB565 to RGBA and the canvas's `putImageData` (`present`), "
-      f"median {fmt_us(present.get('median_us', 0))}, max {fmt_us(present.get('max_us', 0))}. The target: a frame, "
-      f"drawing and showing, under {WEB_FRAME_LIMIT_US / 1000:g} ms, judged on the medians; the slowest frames are "
-      "shown beside them, unjudged, because this machine's load decides them.")
+      f"median {fmt_us(present.get('median_us', 0))}, slowest {fmt_us(present.get('worst_us', present.get('max_us', 0)))}. "
+      f"The target: every frame, drawing and showing, under {WEB_FRAME_LIMIT_US / 1000:g} ms.")
     w("")
-    w("| frame | native median | Chromium median | Chromium p99 | Chromium max | median + showing under 4 ms |")
+    w("| frame | native median | Chromium median | Chromium max | Chromium slowest | slowest + showing under 4 ms |")
     w("|---|---:|---:|---:|---:|---|")
     all_met = True
     for name, r in web["results"].items():
         if not name.startswith("frame/"):
             continue
-        worst = r["median_us"] + present.get("median_us", 0)
+        worst = r.get("worst_us", r["max_us"]) + present.get("worst_us", present.get("max_us", 0))
         met = worst < WEB_FRAME_LIMIT_US
         all_met = all_met and met
         n = fmt_us(native[name]) if name in native else ""
-        w(f"| `{name}` | {n} | {fmt_us(r['median_us'])} | {fmt_us(r['p99_us'])} | {fmt_us(r['max_us'])} | "
+        w(f"| `{name}` | {n} | {fmt_us(r['median_us'])} | {fmt_us(r['max_us'])} | {fmt_us(r.get('worst_us', r['max_us']))} | "
           f"{'yes' if met else '**NO**'} ({fmt_us(worst)}) |")
     w("")
-    verdict = "Every effect's frame is under 4 ms in Chromium." if all_met else "Some frames are NOT under 4 ms in Chromium."
+    verdict = "Every frame of every effect is under 4 ms in Chromium, showing included." if all_met else "Some frames are NOT under 4 ms in Chromium."
     w(f"**{verdict}** "
       "WebAssembly has no 80-bit `long double`: the effects that use it (lines, captions, point clouds, "
       "credits, painter tiles) run it as 128-bit software arithmetic.")

@@ -18,6 +18,7 @@ import os
 import random
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import time
@@ -263,13 +264,37 @@ def object_for(build, rel_path):
     return hits[0] if len(hits) == 1 else None
 
 
+def suites_of(test_files):
+    suites = set()
+    for test_file in test_files:
+        suites.update(re.findall(r"^\s*TEST(?:_F|_P)?\(\s*(\w+)", test_file.read_text(), re.M))
+    return ":".join(sorted(f"{s}.*:*/{s}.*" for s in suites))
+
+
 def gtest_filter(rel_path):
     folder = Path(rel_path).parts[0]
-    suites = set()
-    for tests in TEST_FOLDERS.get(folder, []):
-        for test_file in (REPO / "tests" / tests).glob("*_test.cpp"):
-            suites.update(re.findall(r"^\s*TEST(?:_F|_P)?\(\s*(\w+)", test_file.read_text(), re.M))
-    return ":".join(sorted(f"{s}.*:*/{s}.*" for s in suites)) or "*"
+    return suites_of(f for tests in TEST_FOLDERS.get(folder, [])
+                     for f in (REPO / "tests" / tests).glob("*_test.cpp")) or "*"
+
+
+def own_filter(rel_path):
+    """The suites of the source's own test file (effects/efekt_ogien.cpp ->
+    tests/effects/ogien_test.cpp), tried first: they catch most mutants in a fraction of
+    the folder's time. None when the source has no test file of its own."""
+    path = Path(rel_path)
+    stem = path.stem
+    names = {stem, stem.removeprefix("efekt_"), stem.replace("_", ""), stem + "_posix"}
+    for name in names:
+        test_file = REPO / "tests" / path.parent / f"{name}_test.cpp"
+        if test_file.is_file():
+            return suites_of([test_file]) or None
+    return None
+
+
+# Standard headers every source parses; compiled once into a precompiled header for the
+# scratch build, they take most of the time of each mutant's compile.
+PRECOMPILED = ["algorithm", "array", "cmath", "cstdint", "cstdio", "cstring", "functional",
+               "memory", "string", "string_view", "utility", "vector"]
 
 
 # ---------------------------------------------------------------- the run
@@ -292,21 +317,41 @@ class Runner:
         return run(["cmake", "--build", str(self.build), "--target", "tolvik_tests", "-j", str(self.args.jobs)],
                    timeout=timeout)
 
-    def test(self, rel_path, timeout):
+    def test(self, test_filter, timeout):
         binary = self.build / "bin" / "tolvik_tests"
-        return run([str(binary), f"--gtest_filter={self.args.filter or gtest_filter(rel_path)}",
-                    "--gtest_brief=1"], cwd=self.build, timeout=timeout, env=self.env)
+        return run([str(binary), f"--gtest_filter={test_filter}", "--gtest_brief=1",
+                    "--gtest_fail_fast"], cwd=self.build, timeout=timeout, env=self.env)
+
+    def filters(self, rel_path):
+        """The filters a mutant of this file is tested with, quickest first: it survives
+        only if it passes all of them."""
+        if self.args.filter:
+            return [self.args.filter]
+        folder = gtest_filter(rel_path)
+        own = own_filter(rel_path)
+        return [own, folder] if own and own != folder else [folder]
 
     def prepare(self):
         self.src.mkdir(parents=True, exist_ok=True)
         copied = sync_tree(self.src)
         self.log(f"mutate: scratch copy in {self.work} ({copied} files refreshed)")
+        pch = self.work / "pch" / "mutate_pch.h"
         if not (self.build / "CMakeCache.txt").exists():
-            generator = ["-G", "Ninja"] if shutil.which("ninja") else []
+            ninja = shutil.which("ninja")
+            generator = ["-G", "Ninja"] if ninja else []
+            speed = []
+            if ninja:  # the header's compile line is taken from Ninja's commands
+                pch.parent.mkdir(parents=True, exist_ok=True)
+                pch.write_text("".join(f"#include <{h}>\n" for h in PRECOMPILED))
+                speed.append(f"-DCMAKE_CXX_FLAGS=-include {pch}")
+            if shutil.which("ld.lld"):  # links the big test program in half the time
+                speed.append("-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld")
             r = run(["cmake", "-S", str(self.src), "-B", str(self.build), *generator,
-                     "-DCMAKE_BUILD_TYPE=Release", "-DTOLVIK_BUILD_BENCH=OFF"])
+                     "-DCMAKE_BUILD_TYPE=Release", "-DTOLVIK_BUILD_BENCH=OFF", *speed])
             if r.returncode != 0:
                 sys.exit(f"mutate: configuring the scratch build failed:\n{r.stdout}")
+        if pch.exists() and not pch.with_suffix(".h.gch").exists():
+            self.precompile(pch)
         started = time.monotonic()
         r = self.build_tests()
         if r.returncode != 0:
@@ -318,18 +363,91 @@ class Runner:
         sets the limit after which a mutant counts as hanging."""
         limits = {}
         for rel in files:
-            key = self.args.filter or gtest_filter(rel)
-            if key in limits:
-                continue
-            started = time.monotonic()
-            r = self.test(rel, timeout=600)
-            if r is None or r.returncode != 0:
-                sys.exit(f"mutate: the tests fail on the unchanged tree ({rel}):\n"
-                         f"{r.stdout[-4000:] if r else 'timed out'}")
-            limits[key] = max(10.0, 5 * (time.monotonic() - started))
+            for key in self.filters(rel):
+                if key in limits:
+                    continue
+                started = time.monotonic()
+                r = self.test(key, timeout=600)
+                if r is None or r.returncode != 0:
+                    sys.exit(f"mutate: the tests fail on the unchanged tree ({rel}):\n"
+                             f"{r.stdout[-4000:] if r else 'timed out'}")
+                limits[key] = max(10.0, 5 * (time.monotonic() - started))
         return limits
 
-    def try_mutant(self, mutant, limit):
+    def precompile(self, pch):
+        """Compiles the standard headers with the flags of one of the tree's own compile
+        lines; GCC ignores a precompiled header made with other flags, so a mismatch costs
+        only speed."""
+        commands = run(["ninja", "-C", str(self.build), "-t", "commands", "tolvik_tests"])
+        line = next((c for c in (commands.stdout.splitlines() if commands else [])
+                     if "/effects/" in c and " -c " in c), None)
+        if line is None:
+            return
+        words = line.split()
+        keep = []
+        skip = False
+        for w in words:
+            if skip:
+                skip = False
+                continue
+            if w in ("-o", "-c", "-MT", "-MF", "-include"):
+                skip = True
+                continue
+            if w in ("-MD", "&&", ":") or w.endswith(".cpp"):
+                continue
+            keep.append(w)
+        r = run(keep + ["-x", "c++-header", str(pch), "-o", str(pch.with_suffix(".h.gch"))])
+        if r is None or r.returncode != 0:
+            self.log("mutate: the precompiled header failed; compiling without it")
+
+    def direct_commands(self):
+        """Ninja's own command lines for the test program: a mutant then costs one compile,
+        one archive and one link, without the build's other steps (the glob check, the
+        show's program and its icon)."""
+        if not (self.build / "build.ninja").exists():
+            return None
+        r = run(["ninja", "-C", str(self.build), "-t", "commands", "bin/tolvik_tests"])
+        if r is None or r.returncode != 0:
+            return None
+        lines = r.stdout.splitlines()
+        link = [c for c in lines if " -o bin/tolvik_tests " in c]
+        demo = [c for c in lines if " -o bin/tolvik_demo " in c]
+        return {"lines": lines, "link": link[-1] if link else None, "demo": demo[-1] if demo else None}
+
+    def rebuild_directly(self, rel_path, commands):
+        """Compiles one source, re-archives its library and relinks the test program (and
+        the show's program when the folder's tests start it). None when the lines for this
+        source cannot be found; otherwise whether it built."""
+        source = str(self.src / rel_path)
+        compile_line = next((c for c in commands["lines"] if " -c " in c and c.endswith(" " + source)), None)
+        if compile_line is None or commands["link"] is None:
+            return None
+        obj = compile_line.split(" -o ", 1)[1].split()[0]
+        archive = next((c for c in commands["lines"] if " qc " in c and f" {obj}" in c), None)
+        steps = [compile_line] + ([archive] if archive else [])
+        folder = Path(rel_path).parts[0]
+        if commands["demo"] and (self.args.filter or "app" in TEST_FOLDERS.get(folder, [])):
+            steps.append(commands["demo"])
+        steps.append(commands["link"])
+        for step in steps:
+            r = subprocess.run(step, shell=True, cwd=self.build, stdout=subprocess.PIPE,
+                               stderr=subprocess.STDOUT, text=True, timeout=600)
+            if r.returncode != 0:
+                return False
+        return True
+
+    def rearchive(self, rel_path, commands):
+        source = str(self.src / rel_path)
+        compile_line = next((c for c in commands["lines"] if " -c " in c and c.endswith(" " + source)), None)
+        if compile_line is None:
+            return
+        obj = compile_line.split(" -o ", 1)[1].split()[0]
+        archive = next((c for c in commands["lines"] if " qc " in c and f" {obj}" in c), None)
+        if archive:
+            subprocess.run(archive, shell=True, cwd=self.build, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL)
+
+    def try_mutant(self, mutant, limits, commands=None):
         path = self.src / mutant.path
         original = path.read_bytes()
         stat = path.stat()
@@ -340,13 +458,19 @@ class Runner:
         lines[mutant.line - 1] = mutant.new
         path.write_text("".join(lines))
         try:
-            r = self.build_tests(timeout=600)
-            if r is None or r.returncode != 0:
+            built = self.rebuild_directly(mutant.path, commands) if commands else None
+            if built is None:
+                r = self.build_tests(timeout=600)
+                built = r is not None and r.returncode == 0
+            if not built:
                 return "compiler"
-            r = self.test(mutant.path, timeout=limit)
-            if r is None:
-                return "timeout"
-            return "killed" if r.returncode != 0 else "survived"
+            for key in self.filters(mutant.path):
+                r = self.test(key, timeout=limits[key])
+                if r is None:
+                    return "timeout"
+                if r.returncode != 0:
+                    return "killed"
+            return "survived"
         finally:
             # Back to the original text and object; the object is made newer than the
             # libraries so the next build only re-archives and relinks.
@@ -355,6 +479,8 @@ class Runner:
             if saved is not None:
                 obj.write_bytes(saved)
                 os.utime(obj)
+                if commands:
+                    self.rearchive(mutant.path, commands)
             elif obj and obj.exists():
                 obj.unlink()
 
@@ -384,6 +510,7 @@ class Runner:
 
         self.prepare()
         limits = self.baseline(files)
+        commands = self.direct_commands()
         deadline = time.monotonic() + self.args.budget  # the budget is for mutants, not the first build
         results = {"killed": [], "timeout": [], "compiler": [], "survived": []}
         tried = 0
@@ -391,7 +518,7 @@ class Runner:
             for m in mutants:
                 if time.monotonic() >= deadline:
                     break
-                outcome = self.try_mutant(m, limits[self.args.filter or gtest_filter(m.path)])
+                outcome = self.try_mutant(m, limits, commands)
                 results[outcome].append(m)
                 tried += 1
                 self.log(f"mutate: [{tried}/{len(mutants)}] {outcome:9} {m.describe()}")
@@ -418,6 +545,15 @@ class Runner:
         return 1 if results["survived"] else 0
 
 
+def stop_on_signals():
+    """Ctrl-C, and SIGTERM too, end a run with the report of what ran. A run started in the
+    background of a script would otherwise ignore SIGINT, as such jobs inherit it ignored."""
+    def stop(signum, frame):
+        raise KeyboardInterrupt
+    signal.signal(signal.SIGINT, stop)
+    signal.signal(signal.SIGTERM, stop)
+
+
 def parse_args(argv):
     p = argparse.ArgumentParser(description=__doc__.split("\n\n")[0],
                                 formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -436,4 +572,5 @@ def parse_args(argv):
 
 
 if __name__ == "__main__":
+    stop_on_signals()
     sys.exit(Runner(parse_args(sys.argv[1:])).main())

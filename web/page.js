@@ -182,6 +182,7 @@
 
   function benchPage(tolvik) {
     const frames = number('frames') ?? 600;
+    const runs = number('runs') ?? 3;
     const effects = [[1, 0], [2, 1], [2, 2], [3, 0], [4, 0], [5, 0], [6, 0], [7, 0], [8, 0],
                      [9, 0], [9, 1], [9, 2], [9, 3], [10, 0]];
     const table = document.getElementById('results');
@@ -190,14 +191,14 @@
       const r = JSON.parse(json);
       results[name] = r;
       const row = table.insertRow();
-      for (const v of [name, r.median_us, r.mean_us, r.p99_us, r.max_us]) row.insertCell().textContent = v;
+      for (const v of [name, r.median_us, r.mean_us, r.p99_us, r.max_us, r.worst_us]) row.insertCell().textContent = v;
     };
-    const jobs = effects.map(([k, p]) => () => add(`frame/${k}/${p}`, tolvik.UTF8ToString(tolvik._web_bench_effect(k, p, frames))));
-    jobs.push(() => add('present', tolvik.UTF8ToString(tolvik._web_bench_present(frames))));
+    const jobs = effects.map(([k, p]) => () => add(`frame/${k}/${p}`, tolvik.UTF8ToString(tolvik._web_bench_effect(k, p, frames, runs))));
+    jobs.push(() => add('present', tolvik.UTF8ToString(tolvik._web_bench_present(frames, runs))));
     // One job per task, so that the page can show the table growing.
     const next = () => {
       if (!jobs.length) {
-        window.tolvikBench = {userAgent: navigator.userAgent, frames, results};
+        window.tolvikBench = {userAgent: navigator.userAgent, frames, runs, results};
         document.getElementById('state').textContent = 'Done.';
         return;
       }

@@ -62,5 +62,22 @@ class LineMutations(unittest.TestCase):
         self.assertTrue(all(m.describe().startswith("x.cpp:4  ") for m in mutants))
 
 
+class TestSelection(unittest.TestCase):
+    def test_a_mutant_survives_only_what_the_whole_folder_passes(self):
+        def filters(path, override=None):
+            args = type("Args", (), {"work_dir": "/tmp/mutate-test-unused", "filter": override})
+            return mutate.Runner(args).filters(path)
+
+        ogien = filters("effects/efekt_ogien.cpp")
+        self.assertEqual(len(ogien), 2)
+        self.assertIn("EfektOgien.*", ogien[0])
+        self.assertNotIn("EfektSzum.*", ogien[0])
+        self.assertEqual(ogien[-1], mutate.gtest_filter("effects/efekt_ogien.cpp"))
+        self.assertIn("EfektSzum.*", ogien[-1])
+        # No test file of its own: the folder's suites alone.
+        self.assertEqual(filters("effects/UEfekty.cpp"), [mutate.gtest_filter("effects/UEfekty.cpp")])
+        self.assertEqual(filters("effects/efekt_ogien.cpp", "Only.*"), ["Only.*"])
+
+
 if __name__ == "__main__":
     unittest.main()
