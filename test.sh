@@ -2,8 +2,8 @@
 # Installs what is missing (the show's packages and the test, benchmark and fuzzing ones), builds
 # everything, and runs every test: the normal suite, the same suite under AddressSanitizer and
 # UndefinedBehaviorSanitizer, a short run of each fuzz target, with TOLVIK_WEB=1 the browser
-# build in headless Chromium, and the Windows program cross-built with MinGW-w64 and checked
-# under Wine against the Linux build (TOLVIK_WINDOWS=0 leaves it out). TOLVIK_FUZZ_SECONDS=0
+# build in headless Chromium, and with TOLVIK_WINDOWS=1 the Windows program cross-built with
+# MinGW-w64 and checked under Wine against the Linux build. TOLVIK_FUZZ_SECONDS=0
 # skips the fuzzing; the build folders can be moved with TOLVIK_BUILD_DIR, TOLVIK_ASAN_DIR,
 # TOLVIK_FUZZ_DIR and TOLVIK_WIN_DIR.
 set -euo pipefail
@@ -29,7 +29,7 @@ report_stages() {
 }
 trap report_stages EXIT
 
-windows=${TOLVIK_WINDOWS:-1}
+windows=${TOLVIK_WINDOWS:-0}
 if [[ "$windows" != 0 ]]; then tools/install_deps.sh show test windows; else tools/install_deps.sh show test; fi
 stage "packages"
 jobs=$(nproc)
@@ -73,8 +73,9 @@ if [[ "${TOLVIK_WEB:-0}" != 0 ]]; then
   stage "browser"
 fi
 
-# The Windows program under Wine (tools/test_windows.sh): its libraries are built from Debian's
-# sources once and cached in build-win64/deps.
+# The Windows program under Wine (tools/test_windows.sh). Run it with TOLVIK_WINDOWS=1: its
+# libraries' first build from Debian's sources (cached in build-win64/deps afterwards) takes
+# longer than the suite's budget leaves.
 if [[ "$windows" != 0 ]]; then
   TOLVIK_BUILD_DIR="$build" tools/test_windows.sh
   stage "windows"
