@@ -30,9 +30,9 @@ docs=(webp)
 web=(emscripten binaryen clang lld chromium nodejs)
 # The Windows program (tools/build_windows.sh, tools/test_windows.sh): MinGW-w64 with POSIX
 # threads and its resource compiler, the libraries' Debian sources (dpkg-dev), zip, and Wine,
-# Xvfb and the X tools to run and watch it.
+# Xvfb, the X tools and ffmpeg (to read a screenshot) to run and watch it.
 windows=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools dpkg-dev
-         zip unzip wine64 xvfb xdotool x11-utils x11-apps)
+         zip unzip wine64 xvfb xdotool x11-utils x11-apps ffmpeg)
 
 [[ $# -gt 0 ]] || set -- show test
 packages=()

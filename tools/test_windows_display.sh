@@ -44,14 +44,11 @@ wait_window() {
   done
   return 1
 }
-# bytes of the screen that are not zero (xwd: header, colour map, then the pixels)
+# colour bytes of the screen that are not zero (the server's padding or alpha byte left out)
 lit_bytes() {
   local file=$work/screen.xwd
   xwd -root -silent >"$file"
-  local header ncolors
-  header=$(od -An -tu4 --endian=big -N4 "$file" | tr -d ' ')
-  ncolors=$(od -An -tu4 --endian=big -j76 -N4 "$file" | tr -d ' ')
-  tail -c +$((header + ncolors * 12 + 1)) "$file" | tr -d '\000' | wc -c
+  ffmpeg -loglevel error -i "$file" -f rawvideo -pix_fmt rgb24 - | tr -d '\000' | wc -c
 }
 # waits up to $2 seconds for process $1 (a child of this shell, not of a subshell, so that its
 # exit code can be had) to end; sets exit_code
