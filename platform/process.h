@@ -39,7 +39,7 @@ public:
 private:
     int pid_ = -1;
     int input_ = -1;
-    void* handles_ = nullptr;               // where a number is not enough (Windows' handles)
+    [[maybe_unused]] void* handles_ = nullptr;  // where a number is not enough (Windows' handles)
 };
 
 // While one of these lives, SIGINT, SIGTERM and SIGHUP are caught and counted instead of
