@@ -55,6 +55,13 @@ run_both check-bundled --check --data "$unpacked/tolvik-demo"
 mkdir -p "$work/broken"
 printf '0 1 0\nten 2 1\n500 99 0\n1000 2\n' >"$work/broken/Efekty.dat"
 run_both check-broken --check --data "$work/broken"
+# The readers' refusals: a folder or a FIFO without a writer (never waited for) where the
+# timeline should be, and no timeline at all.
+mkdir -p "$work/folder/Efekty.dat" "$work/fifo" "$work/missing"
+mkfifo "$work/fifo/Efekty.dat"
+run_both check-folder --check --data "$work/folder"
+run_both check-fifo --check --data "$work/fifo"
+run_both check-missing --check --data "$work/missing"
 # A video needs ffmpeg; where there is none, both say so alike (PATH without it on both sides).
 mkdir -p "$work/video"
 video_args=(--data "$unpacked/tolvik-demo" --until 40 --seed 1 --capture "$work/video/show.mp4")
