@@ -105,3 +105,10 @@ if [[ "$web" != 0 ]]; then
   TOLVIK_BUILD_DIR="$build" tools/test_web.sh
   stage "browser"
 fi
+
+# The Windows program under Wine, compared with the Linux build (tools/test_windows.sh).
+if [[ "$windows" != 0 ]]; then
+  wait_for_deps
+  TOLVIK_BUILD_DIR="$build" TOLVIK_WIN_DIR="$win" tools/test_windows.sh
+  stage "windows"
+fi

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <new>
 #include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -14,6 +13,7 @@
 #include "fonts.h"
 #include "message_box.h"
 #include "paths.h"
+#include "process.h"
 #include "timeline_loader.h"
 
 namespace {
@@ -28,14 +28,6 @@ constexpr int kKeyR = 82;
 constexpr std::int64_t kJumpMs = 5000;
 // The stop rule compares show time + MusicTime with this bound.
 constexpr std::uint32_t kMusicStopSum = 141000;
-
-std::atomic<bool> g_stop_signal{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler needs a lock-free flag");
-
-extern "C" void on_stop_signal(int) {
-    g_stop_signal.store(true);
-    cancel_error_boxes();  // an open box would keep the loop from ever seeing the flag
-}
 
 // The FPS line's look, in its order: solid black box, plain Verdana 8 pt in the given colour.
 void set_line_style(TCanvas& canvas, TColor colour) {
@@ -382,16 +374,6 @@ void TfrmMain::Destroy() {
     DXDraw.Finalize();
     if (DisplayRef == &DXDraw) DisplayRef = nullptr;
 }
-
-void install_stop_signals() {
-    struct sigaction action {};
-    action.sa_handler = on_stop_signal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
-
-bool stop_signal_received() { return g_stop_signal.load(); }
 
 namespace {
 

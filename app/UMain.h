@@ -115,6 +115,4 @@ struct ShowSettings {
 };
 int run_show(const ShowSettings& settings);  // exit code: 0, or 1 when the display cannot open
 
-// SIGINT and SIGTERM end the show like Esc; the loop polls this flag.
-void install_stop_signals();
-bool stop_signal_received();
+// SIGINT and SIGTERM end the show like Esc: the loop polls stop_signal_received() (process.h).

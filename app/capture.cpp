@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "UEfekty.h"
 #include "UMain.h"
 #include "clock.h"
@@ -179,7 +177,7 @@ int run_capture(const CaptureSettings& settings) {
         return 1;
     }
 
-    Progress progress(isatty(STDERR_FILENO) != 0, settings.start, last);
+    Progress progress(stderr_is_terminal(), settings.start, last);
     std::size_t next_shot = 0;
     std::optional<std::uint32_t> stopped_at;
     int stop_signal = 0;

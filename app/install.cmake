@@ -1,6 +1,10 @@
 # Installing the show: the program and its data in one directory (it finds its data beside its
 # real path), a relative link on PATH, a desktop entry, an icon cut from one of its own frames,
 # and a manual page. Included at the end of the top-level list, so every target exists here.
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/windows.cmake)
+  return()
+endif()
 set(TOLVIK_LIB_DIR lib/tolvik-demo)
 set(TOLVIK_BIN_DIR_INSTALL bin)
 

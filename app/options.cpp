@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "paths.h"
+
 namespace {
 
 // Plain decimal digits only: no sign, no locale, no trailing text.
@@ -73,10 +75,9 @@ namespace {
 // extension would record something else than asked (a folder of PNGs called clip.avi).
 bool capture_target_is_video(const std::string& target) {
     std::error_code ec;
-    if (std::filesystem::is_directory(target, ec)) return false;
+    if (std::filesystem::is_directory(fs_path(target), ec)) return false;
     if (is_video_file_name(target)) return true;
-    const std::filesystem::path path(target);
-    const std::string extension = path.extension().string();
+    const std::string extension = utf8_path(fs_path(target).extension());
     if (!extension.empty() && target.back() != '/')
         throw OptionsError("--capture " + target + ": " + extension +
                            " is not a video format this program writes; use .mp4, .mkv or .webm, or a folder name "

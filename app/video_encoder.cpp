@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "display.h"
+#include "paths.h"
 #include "pixels.h"
 
 namespace {
@@ -88,18 +89,20 @@ VideoEncoder::VideoEncoder(const std::string& file_name, int fps, std::function<
 
     // Everything about the destination that can fail is found out now, not after the encode.
     std::error_code ec;
-    const std::filesystem::path parent = std::filesystem::absolute(file_name, ec).parent_path();
-    const std::string name = std::filesystem::path(file_name).filename().string();
-    folder_ = std::make_unique<OutputFolder>(parent.string());
+    const std::filesystem::path parent = std::filesystem::absolute(fs_path(file_name), ec).parent_path();
+    const std::string name = utf8_path(fs_path(file_name).filename());
+    folder_ = std::make_unique<OutputFolder>(utf8_path(parent));
     folder_->check_name(name);
     folder_->check_writable();
     file_name_ = folder_->path_of(name);
 
-    std::string pattern = (std::filesystem::temp_directory_path(ec) / "tolvik-video-XXXXXX").string();
-    if (ec || !mkdtemp(pattern.data())) throw VideoError("cannot create a temporary directory for the video");
-    work_ = pattern;
     try {
-        parts_ = std::make_unique<OutputFolder>(work_.string());
+        work_ = fs_path(make_private_folder("tolvik-video-"));
+    } catch (const OutputError&) {
+        throw VideoError("cannot create a temporary directory for the video");
+    }
+    try {
+        parts_ = std::make_unique<OutputFolder>(utf8_path(work_));
         encoder_ = std::make_unique<ChildProgram>(encode_arguments(file_name_, fps, part("video.mkv")), true);
     } catch (const SpawnError& e) {
         abandon();
@@ -116,7 +119,7 @@ VideoEncoder::VideoEncoder(const std::string& file_name, int fps, std::function<
 
 VideoEncoder::~VideoEncoder() { abandon(); }
 
-std::string VideoEncoder::part(const char* name) const { return (work_ / name).string(); }
+std::string VideoEncoder::part(const char* name) const { return utf8_path(work_ / name); }
 
 void VideoEncoder::write_music(const std::function<void(const ByteSink&)>& fill) {
     if (!parts_) throw VideoError("the video is already finished");
@@ -173,7 +176,7 @@ void VideoEncoder::finish(const std::function<bool()>& abandon_requested) {
     if (!muxed) throw VideoError(abandoned);
     if (*muxed != 0)
         throw VideoError("ffmpeg could not add the music to " + file_name_ + " (exit status " + std::to_string(*muxed) + ")");
-    folder_->move_in(part("out"), std::filesystem::path(file_name_).filename().string());
+    folder_->move_in(part("out"), utf8_path(fs_path(file_name_).filename()));
 }
 
 void VideoEncoder::abandon() {

@@ -52,12 +52,12 @@ TEfekt3D::~TEfekt3D() {
 
 void TEfekt3D::Update(std::uint32_t tick) {
     FYaw = static_cast<double>(static_cast<long double>(-static_cast<std::int64_t>(tick)) / 500.0L);
-    FPitch = static_cast<double>(std::sin(static_cast<long double>(tick) / 1340.0L) / 3.0L);
+    FPitch = static_cast<double>(Sin(static_cast<long double>(tick) / 1340.0L) / 3.0L);
 
-    const long double cy = std::cos(static_cast<long double>(FYaw));
-    const long double sy = std::sin(static_cast<long double>(FYaw));
-    const long double cp = std::cos(static_cast<long double>(FPitch));
-    const long double sp = std::sin(static_cast<long double>(FPitch));
+    const long double cy = Cos(static_cast<long double>(FYaw));
+    const long double sy = Sin(static_cast<long double>(FYaw));
+    const long double cp = Cos(static_cast<long double>(FPitch));
+    const long double sp = Sin(static_cast<long double>(FPitch));
     for (std::int32_t i = 0; i < FCount; ++i) {
         TPoint3D& p = FRotated[i];
         p = FPoints[i];

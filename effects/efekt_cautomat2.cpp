@@ -18,7 +18,7 @@ constexpr std::int32_t kMaxSteps = 9999;
 const std::vector<long double>& step_sines() {
     static const std::vector<long double> table = [] {
         std::vector<long double> t(kMaxSteps + 1);
-        for (std::int32_t k = 0; k <= kMaxSteps; ++k) t[k] = std::sin(static_cast<long double>(k));
+        for (std::int32_t k = 0; k <= kMaxSteps; ++k) t[k] = Sin(static_cast<long double>(k));
         return t;
     }();
     return table;
@@ -26,7 +26,7 @@ const std::vector<long double>& step_sines() {
 
 long double sin_of_step(std::int32_t k) {
     if (k >= 0 && k <= kMaxSteps) return step_sines()[k];
-    return std::sin(static_cast<long double>(k));
+    return Sin(static_cast<long double>(k));
 }
 
 enum class Trig { Cos, Sin };
@@ -37,7 +37,7 @@ enum class Trig { Cos, Sin };
 long double colour_term(Trig which, std::int32_t c) {
     const auto exact = [&] {
         const auto x = static_cast<long double>(c);
-        return which == Trig::Cos ? std::cos(x) : std::sin(x);
+        return which == Trig::Cos ? Cos(x) : Sin(x);
     };
     const Rgb565::Pixel p = Rgb565::pack(static_cast<TColor>(c));
     if (Rgb565::unpack(p) != static_cast<TColor>(c)) return exact();
@@ -62,8 +62,8 @@ long double colour_term(Trig which, std::int32_t c) {
 
 PainterTurn::PainterTurn(std::int32_t r, std::int32_t m) : r_(r), m_(m) {
     if (r_ == 10 || r_ == 11) {
-        sin_m_ = std::sin(static_cast<long double>(m_));
-        cos_m_ = std::cos(static_cast<long double>(m_));
+        sin_m_ = Sin(static_cast<long double>(m_));
+        cos_m_ = Cos(static_cast<long double>(m_));
     }
 }
 
@@ -132,12 +132,12 @@ std::int32_t TEfektCAutomat2::turn_by_rule(std::int32_t r, std::int32_t c, std::
     case 8: return (k / (Random(100) + m)) % 3;
     case 9: return (c + Random(100) * m) % 3 - 1;
     case 10: {
-        const long double s = std::cos(static_cast<long double>(c)) + std::sin(static_cast<long double>(k)) -
-                              std::sin(static_cast<long double>(m));
+        const long double s = Cos(static_cast<long double>(c)) + Sin(static_cast<long double>(k)) -
+                              Sin(static_cast<long double>(m));
         return Round(s) % 3;
     }
     case 11: {
-        const long double s = std::sin(static_cast<long double>(c)) * std::cos(static_cast<long double>(m)) +
+        const long double s = Sin(static_cast<long double>(c)) * Cos(static_cast<long double>(m)) +
                               Random(10);
         return Round(s) % 3 - 1;
     }

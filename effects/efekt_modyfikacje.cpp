@@ -27,8 +27,8 @@ void TEfektModyfikacje::draw_pattern(TCanvas& canvas) const {
     constexpr Ring rings[] = {
         {2, RGB(255, 255, 0)}, {3, RGB(0, 255, 0)}, {5, RGB(255, 0, 0)}, {10, RGB(255, 255, 255)}};
     // Angles grow counter-clockwise on screen (y grows downward).
-    auto x_at = [&](long double t, int k) { return Round(std::cos(t) * FWidth / k + cx); };
-    auto y_at = [&](long double t, int k) { return Round(cy - std::sin(t) * FHeight / k); };
+    auto x_at = [&](long double t, int k) { return Round(Cos(t) * FWidth / k + cx); };
+    auto y_at = [&](long double t, int k) { return Round(cy - Sin(t) * FHeight / k); };
 
     double a = 0;  // kept as a double between steps, like the angle it reproduces
     for (int i = 0; i < 40; ++i) {

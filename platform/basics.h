@@ -18,6 +18,29 @@ constexpr TColor clWhite = 0xFFFFFF;
 // gives INT32_MIN, the integer-indefinite value of the x87 conversion.
 std::int32_t Round(long double x);
 
+// Sine and cosine (radians) by the x87 instructions wherever there is an x87: the C libraries'
+// own functions (glibc's, MinGW's) differ in their last bit, and a last bit can move a rounded
+// pixel. fsin and fcos reduce the argument themselves, exactly for |x| < 2^63. Elsewhere (the
+// browser) the library's functions.
+inline long double Sin(long double x) {
+#if defined(__x86_64__) || defined(__i386__)
+    long double r;
+    asm("fsin" : "=t"(r) : "0"(x));
+    return r;
+#else
+    return __builtin_sinl(x);
+#endif
+}
+inline long double Cos(long double x) {
+#if defined(__x86_64__) || defined(__i386__)
+    long double r;
+    asm("fcos" : "=t"(r) : "0"(x));
+    return r;
+#else
+    return __builtin_cosl(x);
+#endif
+}
+
 // Integer division truncated toward zero and its remainder (sign of the dividend):
 // C++'s / and % already behave so; these names keep formulas readable.
 constexpr std::int32_t Div(std::int32_t a, std::int32_t b) { return a / b; }

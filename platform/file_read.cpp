@@ -27,12 +27,6 @@ std::string system_reason(const char* what, int err) { return std::string(what) 
 
 }  // namespace
 
-std::string describe_size(std::size_t bytes) {
-    if (bytes >= (1u << 20) && bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
-    if (bytes >= (1u << 10) && bytes % (1u << 10) == 0) return std::to_string(bytes >> 10) + " KiB";
-    return std::to_string(bytes) + " bytes";
-}
-
 std::string read_bounded_file(const std::string& path, std::size_t bound, int stop) {
     using Kind = FileReadError::Kind;
     // Non-blocking, so that a FIFO without a writer opens at once and is refused below.

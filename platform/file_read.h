@@ -28,4 +28,8 @@ private:
 std::string read_bounded_file(const std::string& path, std::size_t bound, int stop = -1);
 
 // "64 MiB", "512 KiB", "100 bytes": a bound as the messages give it.
-std::string describe_size(std::size_t bytes);
+inline std::string describe_size(std::size_t bytes) {
+    if (bytes >= (1u << 20) && bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+    if (bytes >= (1u << 10) && bytes % (1u << 10) == 0) return std::to_string(bytes >> 10) + " KiB";
+    return std::to_string(bytes) + " bytes";
+}

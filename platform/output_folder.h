@@ -42,3 +42,7 @@ private:
     std::string path_;
     int fd_ = -1;
 };
+
+// A new, empty folder only this process uses, in the system's temporary folder, its name
+// starting with stem. Throws OutputError.
+std::string make_private_folder(const std::string& stem);

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -128,6 +129,13 @@ void OutputFolder::write(const std::string& name, const std::function<void(const
     } catch (const std::exception& e) {
         throw OutputError("cannot write " + shown + ": " + e.what() + kNothingKept);
     }
+}
+
+std::string make_private_folder(const std::string& stem) {
+    std::error_code ec;
+    std::string pattern = (std::filesystem::temp_directory_path(ec) / (stem + "XXXXXX")).string();
+    if (ec || !mkdtemp(pattern.data())) throw OutputError("cannot create a temporary directory: " + reason(ec ? ec.value() : errno));
+    return pattern;
 }
 
 void OutputFolder::move_in(const std::string& from_path, const std::string& name) const {

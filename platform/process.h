@@ -39,6 +39,7 @@ public:
 private:
     int pid_ = -1;
     int input_ = -1;
+    [[maybe_unused]] void* handles_ = nullptr;  // where a number is not enough (Windows' handles)
 };
 
 // While one of these lives, SIGINT, SIGTERM and SIGHUP are caught and counted instead of
@@ -57,3 +58,11 @@ public:
 };
 
 std::string signal_name(int signal);        // "SIGINT", ...
+
+// The show's own stop requests, for the whole run: SIGINT and SIGTERM (on Windows Ctrl+C,
+// Ctrl+Break and closing the console) set a flag its loop polls and close an open error box,
+// which would otherwise keep the loop from ever seeing the flag.
+void install_stop_signals();
+bool stop_signal_received();
+
+bool stderr_is_terminal();                  // progress lines may redraw themselves

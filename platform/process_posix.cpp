@@ -17,6 +17,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "message_box.h"
+
 extern char** environ;
 
 namespace {
@@ -228,6 +230,30 @@ StopSignals::~StopSignals() {
 
 unsigned StopSignals::count() const { return g_stop_count.load(); }
 int StopSignals::last() const { return g_last_stop.load(); }
+
+namespace {
+
+std::atomic<bool> g_show_stop{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler needs a lock-free flag");
+
+extern "C" void on_show_stop(int) {
+    g_show_stop.store(true);
+    cancel_error_boxes();
+}
+
+}  // namespace
+
+void install_stop_signals() {
+    struct sigaction action {};
+    action.sa_handler = on_show_stop;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+bool stop_signal_received() { return g_show_stop.load(); }
+
+bool stderr_is_terminal() { return ::isatty(STDERR_FILENO) != 0; }
 
 std::string signal_name(int signal) {
     switch (signal) {

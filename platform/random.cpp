@@ -1,6 +1,6 @@
 #include "random.h"
 
-#include <chrono>
+#include "clock.h"
 
 std::uint32_t RandSeed = 0;
 
@@ -17,8 +17,4 @@ double Random() {
 
 void seed_random(std::uint32_t seed) { RandSeed = seed; }
 
-std::uint32_t time_of_day_seed() {
-    using namespace std::chrono;
-    auto now = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-    return static_cast<std::uint32_t>(now % 86400000LL);
-}
+std::uint32_t time_of_day_seed() { return local_time_of_day_ms(); }

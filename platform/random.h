@@ -15,4 +15,4 @@ constexpr std::uint32_t next_seed(std::uint32_t seed) { return seed * 134775813u
 
 // Seeding
 void seed_random(std::uint32_t seed);
-std::uint32_t time_of_day_seed();     // ms since midnight UTC
+std::uint32_t time_of_day_seed();     // ms since local midnight

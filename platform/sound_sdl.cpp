@@ -3,40 +3,13 @@
 // the main thread holds the device lock for every change to a song or to which song plays.
 #include <cstdio>
 
-#include <dlfcn.h>
-
 #include <SDL.h>
 
 #include "paths.h"
 #include "sound_module.h"
+#include "sound_quiet.h"
 
 namespace {
-
-// ALSA reports a missing card in several lines of its own on stderr while SDL tries to open
-// it. Its error handler is set through the library SDL itself loads (one copy per process),
-// for the time of the attempt only; the show then says it in one line.
-extern "C" void quiet_alsa_error(const char*, int, const char*, int, const char*, ...) {}
-
-class QuietAlsa {
-public:
-    QuietAlsa() {
-        library_ = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
-        if (library_) set_ = reinterpret_cast<SetHandler>(dlsym(library_, "snd_lib_error_set_handler"));
-        if (set_) set_(&quiet_alsa_error);
-    }
-    ~QuietAlsa() {
-        if (set_) set_(nullptr);  // back to ALSA's own reporting
-        if (library_) dlclose(library_);
-    }
-    QuietAlsa(const QuietAlsa&) = delete;
-    QuietAlsa& operator=(const QuietAlsa&) = delete;
-
-private:
-    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
-    using SetHandler = int (*)(Handler);
-    void* library_ = nullptr;
-    SetHandler set_ = nullptr;
-};
 
 class AudioSubsystem {
 public:
@@ -81,7 +54,7 @@ public:
     signed char init(int mix_rate, int, unsigned int) override {
         close();
         if (mix_rate < 8000 || mix_rate > 192000) return 0;
-        QuietAlsa quiet;
+        QuietAudioErrors quiet;
         subsystem_ = std::make_unique<AudioSubsystem>();
         if (!subsystem_->ok()) {
             subsystem_.reset();

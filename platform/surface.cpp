@@ -70,7 +70,7 @@ void turn(int a, double& c, double& s) {
         std::array<std::array<double, 2>, 256> t{};
         for (int i = 0; i < 256; ++i) {
             const double th = 2.0 * std::numbers::pi * i / 256.0;
-            t[i] = {std::cos(th), std::sin(th)};
+            t[i] = {static_cast<double>(Cos(th)), static_cast<double>(Sin(th))};
         }
         t[0] = {1, 0};
         t[64] = {0, 1};
@@ -170,7 +170,7 @@ namespace {
 const std::array<long double, 256>& wave_sines() {
     static const auto table = [] {
         std::array<long double, 256> t{};
-        for (int k = 0; k < 256; ++k) t[k] = std::sin(2.0L * std::numbers::pi_v<long double> * k / 256.0L);
+        for (int k = 0; k < 256; ++k) t[k] = Sin(2.0L * std::numbers::pi_v<long double> * k / 256.0L);
         t[0] = t[128] = 0.0L;
         t[64] = 1.0L;
         t[192] = -1.0L;
@@ -246,7 +246,7 @@ void draw_rotate_reference(TDirectDrawSurface& target, int x, int y, int width, 
                            const TDirectDrawSurface& source, double cx, double cy, bool transparent, int angle) {
     if (width <= 0 || height <= 0 || src.empty()) return;
     const double th = 2.0 * std::numbers::pi * angle_index(angle) / 256.0;
-    const double c = std::cos(th), s = std::sin(th);
+    const double c = static_cast<double>(Cos(th)), s = static_cast<double>(Sin(th));
     const Picture& sp = source.pixels();
     Picture& tp = target.pixels();
     for (int py = 0; py < tp.height(); ++py)
@@ -272,7 +272,7 @@ void draw_wave_reference(TDirectDrawSurface& target, int x, int y, int width, in
     for (int r = 0; r < height; ++r) {
         const std::int64_t acc = std::int64_t{phase} * 65536 + r * step;
         const std::int64_t k = ((acc >> 16) % 256 + 256) % 256;
-        const int shift = Round(amplitude * std::sin(2.0L * std::numbers::pi_v<long double> * k / 256.0L));
+        const int shift = Round(amplitude * Sin(2.0L * std::numbers::pi_v<long double> * k / 256.0L));
         const int sy = src.Top + static_cast<int>((r + 0.5) * src.height() / height);
         for (int c = 0; c < width; ++c) {
             const int sx = src.Left + static_cast<int>((c + 0.5) * src.width() / width);

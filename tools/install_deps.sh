@@ -5,6 +5,7 @@
 #   tools/install_deps.sh show test    that, and what the tests, benchmarks and fuzzing need (./test.sh)
 #   tools/install_deps.sh docs         the WebP tools for tools/preview.sh
 #   tools/install_deps.sh web          emscripten and Chromium for the browser build (tools/build_web.sh)
+#   tools/install_deps.sh windows      MinGW-w64 and Wine for the Windows build (tools/build_windows.sh)
 #
 # Without a set name it installs "show test".
 set -euo pipefail
@@ -27,6 +28,11 @@ docs=(webp)
 # The browser build and its tests (tools/build_web.sh, tools/test_web.sh): emscripten with its
 # compiler and optimiser, and Chromium to play the page headless.
 web=(emscripten binaryen clang lld chromium nodejs)
+# The Windows program (tools/build_windows.sh, tools/test_windows.sh): MinGW-w64 with POSIX
+# threads and its resource compiler, the libraries' Debian sources (dpkg-dev), zip, and Wine,
+# Xvfb, the X tools and ffmpeg (to read a screenshot) to run and watch it.
+windows=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools dpkg-dev
+         zip unzip wine64 xvfb xdotool x11-utils x11-apps ffmpeg)
 
 [[ $# -gt 0 ]] || set -- show test
 packages=()
@@ -35,10 +41,11 @@ for set_name in "$@"; do
     show) packages+=("${show[@]}") ;;
     test) packages+=("${test[@]}") ;;
     docs) packages+=("${docs[@]}") ;;
+    windows) packages+=("${windows[@]}") ;;
     web) packages+=("${web[@]}")
          # Node's package manager comes with node from other sources; Debian packs it apart.
          command -v npm >/dev/null || packages+=(npm) ;;
-    *) echo "install_deps.sh: unknown set '$set_name' (show, test, docs, web)" >&2; exit 2 ;;
+    *) echo "install_deps.sh: unknown set '$set_name' (show, test, docs, web, windows)" >&2; exit 2 ;;
   esac
 done
 

@@ -1,5 +1,6 @@
 // Pictures for the desktop and the README made from the show's own captured frames:
 //   make_icon icon IN.png OUT.png X Y SIDE [OUT_SIDE]   a square of IN, scaled to OUT_SIDE (256)
+//   make_icon ico IN.png OUT.ico                       a Windows icon: IN at 256, 48, 32 and 16 pixels
 //   make_icon sheet OUT.png COLUMNS TILE_W TILE_H LABEL=IN.png[@X,Y,W,H] ...
 //                                                      tiles in rows, each labelled in its corner
 // Scaling averages the covered area of every source pixel, so fine patterns turn to their mean
@@ -162,6 +163,50 @@ int make_icon(const std::vector<std::string>& a) {
     return 0;
 }
 
+std::vector<std::uint8_t> png_bytes(const Image& img) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(img.width);
+    image.height = static_cast<png_uint_32>(img.height);
+    image.format = PNG_FORMAT_RGB;
+    png_alloc_size_t size = 0;
+    if (!png_image_write_to_memory(&image, nullptr, &size, 0, img.rgb.data(), 0, nullptr))
+        throw std::runtime_error(std::string("PNG in memory: ") + image.message);
+    std::vector<std::uint8_t> out(size);
+    if (!png_image_write_to_memory(&image, out.data(), &size, 0, img.rgb.data(), 0, nullptr))
+        throw std::runtime_error(std::string("PNG in memory: ") + image.message);
+    out.resize(size);
+    return out;
+}
+
+// An .ico file whose images are PNGs (Windows Vista and later, Wine).
+int make_ico(const std::vector<std::string>& a) {
+    if (a.size() != 2) throw std::runtime_error("ico IN.png OUT.ico");
+    const Image in = read_png(a[0]);
+    const int sides[] = {256, 48, 32, 16};
+    std::vector<std::vector<std::uint8_t>> images;
+    for (int side : sides) images.push_back(png_bytes(scale(in, {0, 0, in.width, in.height}, side, side)));
+    std::vector<std::uint8_t> file;
+    auto put16 = [&](unsigned v) { file.push_back(v & 0xFF), file.push_back((v >> 8) & 0xFF); };
+    auto put32 = [&](std::size_t v) { put16(v & 0xFFFF), put16((v >> 16) & 0xFFFF); };
+    put16(0), put16(1), put16(static_cast<unsigned>(images.size()));
+    std::size_t offset = 6 + 16 * images.size();
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        const unsigned side = sides[i] == 256 ? 0 : static_cast<unsigned>(sides[i]); // 0 stands for 256
+        file.push_back(static_cast<std::uint8_t>(side)), file.push_back(static_cast<std::uint8_t>(side));
+        file.push_back(0), file.push_back(0);  // no palette, reserved
+        put16(1), put16(24);                   // planes, bits per pixel
+        put32(images[i].size()), put32(offset);
+        offset += images[i].size();
+    }
+    for (const auto& image : images) file.insert(file.end(), image.begin(), image.end());
+    std::FILE* out = std::fopen(a[1].c_str(), "wb");
+    if (!out) throw std::runtime_error(a[1] + ": cannot write");
+    const bool ok = std::fwrite(file.data(), 1, file.size(), out) == file.size();
+    if (std::fclose(out) != 0 || !ok) throw std::runtime_error(a[1] + ": cannot write");
+    return 0;
+}
+
 int make_sheet(const std::vector<std::string>& a) {
     if (a.size() < 5) throw std::runtime_error("sheet OUT.png COLUMNS TILE_W TILE_H LABEL=IN.png[@X,Y,W,H] ...");
     const int columns = number(a[1]), tile_w = number(a[2]), tile_h = number(a[3]);
@@ -198,9 +243,11 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     try {
         if (!args.empty() && args[0] == "icon") return make_icon({args.begin() + 1, args.end()});
+        if (!args.empty() && args[0] == "ico") return make_ico({args.begin() + 1, args.end()});
         if (!args.empty() && args[0] == "sheet") return make_sheet({args.begin() + 1, args.end()});
         std::fprintf(stderr,
                      "usage: make_icon icon IN.png OUT.png X Y SIDE [OUT_SIDE]\n"
+                     "       make_icon ico IN.png OUT.ico\n"
                      "       make_icon sheet OUT.png COLUMNS TILE_W TILE_H LABEL=IN.png[@X,Y,W,H] ...\n");
         return 2;
     } catch (const std::exception& e) {

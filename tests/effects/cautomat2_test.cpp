@@ -100,7 +100,7 @@ TEST(EfektCAutomat2, RulesEightNineElevenDrawOncePerStep) {
         EXPECT_EQ(RandSeed, one_draw);
 
         seed_random(seed);
-        const long double s = std::sin(static_cast<long double>(c)) * std::cos(static_cast<long double>(m)) + Random(10);
+        const long double s = Sin(static_cast<long double>(c)) * Cos(static_cast<long double>(m)) + Random(10);
         const std::int32_t expected11 = Round(s) % 3 - 1;
         seed_random(seed);
         EXPECT_EQ(Effect::turn_by_rule(11, c, k, m), expected11);

@@ -88,11 +88,11 @@ TEST(Efekt3D, AnglesFollowTheAbsoluteTick) {
     EXPECT_EQ(effect.FPitch, 0.0);
     effect.Update(1000);
     EXPECT_EQ(effect.FYaw, -2.0);
-    EXPECT_EQ(effect.FPitch, static_cast<double>(std::sin(1000.0L / 1340.0L) / 3.0L));
+    EXPECT_EQ(effect.FPitch, static_cast<double>(Sin(1000.0L / 1340.0L) / 3.0L));
     // The tick is negated as a 64-bit integer: no unsigned wrap to a small positive angle.
     effect.Update(0xFFFFFFFFu);
     EXPECT_EQ(effect.FYaw, static_cast<double>(-4294967295.0L / 500.0L));
-    EXPECT_EQ(effect.FPitch, static_cast<double>(std::sin(4294967295.0L / 1340.0L) / 3.0L));
+    EXPECT_EQ(effect.FPitch, static_cast<double>(Sin(4294967295.0L / 1340.0L) / 3.0L));
 }
 
 TEST(Efekt3D, RotationTurnsThenTiltsFromUnchangedInputs) {
@@ -103,10 +103,10 @@ TEST(Efekt3D, RotationTurnsThenTiltsFromUnchangedInputs) {
 
     const long double yaw = effect.FYaw, pitch = effect.FPitch;
     const long double x0 = 24.0L, y0 = -40.0L, z0 = 6.0L;
-    const double x = static_cast<double>(std::cos(yaw) * x0 - std::sin(yaw) * z0);
-    const double z1 = static_cast<double>(std::sin(yaw) * x0 + std::cos(yaw) * z0);
-    const double y = static_cast<double>(std::cos(pitch) * y0 - std::sin(pitch) * static_cast<long double>(z1));
-    const double z = static_cast<double>(std::sin(pitch) * y0 + std::cos(pitch) * static_cast<long double>(z1));
+    const double x = static_cast<double>(Cos(yaw) * x0 - Sin(yaw) * z0);
+    const double z1 = static_cast<double>(Sin(yaw) * x0 + Cos(yaw) * z0);
+    const double y = static_cast<double>(Cos(pitch) * y0 - Sin(pitch) * static_cast<long double>(z1));
+    const double z = static_cast<double>(Sin(pitch) * y0 + Cos(pitch) * static_cast<long double>(z1));
     EXPECT_EQ(effect.FRotated[0].X, x);
     EXPECT_EQ(effect.FRotated[0].Y, y);
     EXPECT_EQ(effect.FRotated[0].Z, z);

@@ -121,6 +121,43 @@ TEST_F(Install, IconIsASquarePngOfTheShowsColours) {
     EXPECT_GT(png.size(), 2000u);  // a captured picture, not a flat square
 }
 
+// The Windows program's icon is made from the same picture: one .ico holding it as PNG images
+// at the four sizes Explorer asks for, each entry pointing at a whole PNG of that size.
+TEST_F(Install, WindowsIconHoldsThePictureAtFourSizes) {
+    const fs::path ico = *root_ / "tolvik-demo.ico";
+    const fs::path make_icon = fs::path(TOLVIK_BIN_DIR).parent_path() / "tools" / "make_icon";
+    const fs::path png = prefix() / "share" / "icons" / "hicolor" / "256x256" / "apps" / "tolvik-demo.png";
+    const CommandResult made = run_command(quoted(make_icon.string()) + " ico " + quoted(png.string()) + " " + quoted(ico.string()));
+    ASSERT_EQ(made.exit_code, 0) << made.err;
+    const std::string file = read_file(ico);
+    auto le = [&](std::size_t at, int bytes) {
+        std::uint32_t v = 0;
+        for (int i = bytes - 1; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(file.at(at + i));
+        return v;
+    };
+    ASSERT_GE(file.size(), 6u + 4 * 16);
+    EXPECT_EQ(le(0, 2), 0u);  // reserved
+    EXPECT_EQ(le(2, 2), 1u);  // an icon, not a cursor
+    ASSERT_EQ(le(4, 2), 4u);
+    const std::uint32_t sides[] = {256, 48, 32, 16};
+    std::size_t expected_offset = 6 + 4 * 16;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const std::size_t entry = 6 + 16 * i;
+        SCOPED_TRACE(sides[i]);
+        EXPECT_EQ(le(entry, 1), sides[i] % 256);  // 0 stands for 256
+        EXPECT_EQ(le(entry + 1, 1), sides[i] % 256);
+        const std::uint32_t size = le(entry + 8, 4), offset = le(entry + 12, 4);
+        EXPECT_EQ(offset, expected_offset);
+        ASSERT_LE(std::size_t{offset} + size, file.size());
+        const std::string image = file.substr(offset, size);
+        EXPECT_EQ(image.substr(0, 8), "\x89PNG\r\n\x1a\n");
+        EXPECT_EQ(be32(image, 16), sides[i]);
+        EXPECT_EQ(be32(image, 20), sides[i]);
+        expected_offset = offset + size;
+    }
+    EXPECT_EQ(expected_offset, file.size());
+}
+
 TEST_F(Install, ManualPageHasEverySection) {
     const fs::path page = prefix() / "share" / "man" / "man6" / "tolvik-demo.6";
     const std::string text = read_file(page);

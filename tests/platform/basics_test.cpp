@@ -1,5 +1,9 @@
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <ctime>
 #include <limits>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -68,6 +72,49 @@ TEST(Random, StaysInRangeAndNeverReachesN) {
 }
 
 TEST(Random, TimeOfDaySeedIsWithinOneDay) { EXPECT_LT(time_of_day_seed(), 86400000u); }
+
+// The seed counts from local midnight: in a zone 5.5 h east of UTC it is 5.5 h ahead of the UTC count.
+TEST(Random, TimeOfDaySeedFollowsTheLocalZone) {
+    const char* old = std::getenv("TZ");
+    const std::string saved = old ? old : "";
+    struct Case {
+        const char* tz;
+        std::int64_t offset_ms;
+    };
+    for (const Case& c : {Case{"UTC0", 0}, Case{"XST-05:30", 19800000}, Case{"YST+09", -32400000}}) {
+        setenv("TZ", c.tz, 1);
+        tzset();
+        auto utc_ms = [] {
+            using namespace std::chrono;
+            return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+        };
+        const std::int64_t before = utc_ms();
+        const std::int64_t seed = time_of_day_seed();
+        const std::int64_t after = utc_ms();
+        const std::int64_t day = 86400000;
+        // Distance from the expected value, going forward round the day, within the call's duration.
+        const std::int64_t expected = ((before + c.offset_ms) % day + day) % day;
+        EXPECT_LE((seed - expected + day) % day, after - before + 1) << c.tz;
+    }
+    if (old) setenv("TZ", saved.c_str(), 1); else unsetenv("TZ");
+    tzset();
+}
+
+// One sine and cosine for every build: the x87's, which agree with the C library's to a few units
+// in the last place over the arguments the effects use (steps, milliseconds, whole turns); the
+// x87 reduces large arguments with a 66-bit pi, so its error grows with the argument.
+TEST(Trigonometry, SinAndCosAreTheMathematicalFunctions) {
+    EXPECT_EQ(Sin(0.0L), 0.0L);
+    EXPECT_EQ(Cos(0.0L), 1.0L);
+    for (long double x : {0.5L, 1.0L, -2.0L, 3.0L, 1000.0L / 1340.0L, 9999.0L, -65535.0L, 4294967295.0L / 500.0L,
+                          4294967295.0L / 1340.0L}) {
+        SCOPED_TRACE(static_cast<double>(x));
+        const long double tolerance = 8 * std::numeric_limits<long double>::epsilon() + std::fabs(x) * std::ldexp(1.0L, -62);
+        EXPECT_NEAR(Sin(x), std::sin(x), tolerance);
+        EXPECT_NEAR(Cos(x), std::cos(x), tolerance);
+        EXPECT_NEAR(Sin(x) * Sin(x) + Cos(x) * Cos(x), 1.0L, tolerance);
+    }
+}
 
 TEST(FrameTimer, RateIsZeroUntilASecondHasPassed) {
     TDXTimer timer;

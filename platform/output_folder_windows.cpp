@@ -1,0 +1,140 @@
+// The output folder on Windows: wide-character paths, files made with CREATE_NEW (never
+// opening what is already there) and moved over the old name in one step.
+#include "output_folder.h"
+
+#include <atomic>
+#include <filesystem>
+#include <vector>
+
+#include <windows.h>
+
+#include "windows_text.h"
+
+namespace {
+
+std::string reason(DWORD error) { return windows_error_text(error); }
+
+std::wstring wide(const std::string& path) { return utf8_to_wide(path); }
+
+// Unique within the process and with the process id across processes.
+std::string temporary_name() {
+    static std::atomic<unsigned> counter{0};
+    return ".tolvik_demo-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(counter++) + ".part";
+}
+
+class TemporaryFile {
+public:
+    explicit TemporaryFile(const std::string& folder) {
+        for (int attempt = 0; attempt < 100 && file_ == INVALID_HANDLE_VALUE; ++attempt) {
+            path_ = folder + "/" + temporary_name();
+            file_ = CreateFileW(wide(path_).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+            error_ = file_ == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+            if (error_ != ERROR_FILE_EXISTS && error_ != ERROR_ALREADY_EXISTS) break;
+        }
+        kept_ = file_ == INVALID_HANDLE_VALUE;
+    }
+    ~TemporaryFile() {
+        if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
+        if (!kept_) DeleteFileW(wide(path_).c_str());
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    bool ok() const { return file_ != INVALID_HANDLE_VALUE; }
+    DWORD error() const { return error_; }
+    void write(const void* data, std::size_t size, const std::string& shown_path) {
+        const char* at = static_cast<const char*>(data);
+        while (size > 0) {
+            const DWORD part = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+            DWORD n = 0;
+            if (!WriteFile(file_, at, part, &n, nullptr) || n == 0)
+                throw OutputError("cannot write " + shown_path + ": " + reason(GetLastError()));
+            at += n;
+            size -= n;
+        }
+    }
+    void keep_as(const std::string& final_path) {
+        const HANDLE file = file_;
+        file_ = INVALID_HANDLE_VALUE;
+        if (!CloseHandle(file)) throw OutputError("cannot write " + final_path + ": " + reason(GetLastError()));
+        if (!MoveFileExW(wide(path_).c_str(), wide(final_path).c_str(), MOVEFILE_REPLACE_EXISTING))
+            throw OutputError("cannot write " + final_path + ": " + reason(GetLastError()));
+        kept_ = true;
+    }
+
+private:
+    std::string path_;
+    HANDLE file_ = INVALID_HANDLE_VALUE;
+    DWORD error_ = 0;
+    bool kept_ = false;
+};
+
+void check_plain_name(const std::string& name, const std::string& shown_path) {
+    if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\:") != std::string::npos)
+        throw OutputError("cannot write " + shown_path + ": not a plain file name");
+}
+
+}  // namespace
+
+OutputFolder::OutputFolder(const std::string& path) : path_(path) {
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(wide(path)), ec);
+    const DWORD attributes = GetFileAttributesW(wide(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+        throw OutputError("cannot create " + path + ": " + (ec ? ec.message() : std::string("not a folder")));
+}
+
+OutputFolder::~OutputFolder() = default;
+
+std::string OutputFolder::path_of(const std::string& name) const { return path_ + "/" + name; }
+
+void OutputFolder::check_writable() const {
+    const TemporaryFile probe(path_);
+    if (!probe.ok()) throw OutputError("cannot write in " + path_ + ": " + reason(probe.error()));
+}
+
+void OutputFolder::check_name(const std::string& name) const {
+    check_plain_name(name, path_of(name));
+    if (name.size() > 255) throw OutputError("cannot write " + path_of(name) + ": the name is too long");
+    const DWORD attributes = GetFileAttributesW(wide(path_of(name)).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        throw OutputError("cannot write " + path_of(name) + ": it is a folder");
+}
+
+void OutputFolder::write(const std::string& name, const std::function<void(const ByteSink&)>& fill) const {
+    const std::string shown = path_of(name);
+    check_plain_name(name, shown);
+    TemporaryFile file(path_);
+    if (!file.ok()) throw OutputError("cannot write " + shown + ": " + reason(file.error()));
+    constexpr const char* kNothingKept = " (nothing of it was kept)";
+    try {
+        fill([&](const void* data, std::size_t size) { file.write(data, size, shown); });
+        file.keep_as(shown);
+    } catch (const OutputError& e) {
+        throw OutputError(e.what() + std::string(kNothingKept));
+    } catch (const std::exception& e) {
+        throw OutputError("cannot write " + shown + ": " + e.what() + kNothingKept);
+    }
+}
+
+void OutputFolder::move_in(const std::string& from_path, const std::string& name) const {
+    const std::string shown = path_of(name);
+    check_plain_name(name, shown);
+    // Across volumes too: MoveFileEx copies and deletes then.
+    if (!MoveFileExW(wide(from_path).c_str(), wide(shown).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED))
+        throw OutputError("cannot write " + shown + ": " + reason(GetLastError()));
+}
+
+std::string make_private_folder(const std::string& stem) {
+    wchar_t temp[MAX_PATH + 1];
+    const DWORD n = GetTempPathW(MAX_PATH + 1, temp);
+    if (n == 0 || n > MAX_PATH) throw OutputError("cannot create a temporary directory: " + reason(GetLastError()));
+    const std::string base = wide_to_utf8(std::wstring(temp, n));
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        const std::string path = base + stem + std::to_string(GetCurrentProcessId()) + "-" +
+                                 std::to_string(GetTickCount64() % 1000000 + attempt);
+        if (CreateDirectoryW(wide(path).c_str(), nullptr)) return path;
+        if (GetLastError() != ERROR_ALREADY_EXISTS) break;
+    }
+    throw OutputError("cannot create a temporary directory: " + reason(GetLastError()));
+}

@@ -1,0 +1,148 @@
+#!/usr/bin/env bash
+# The Windows program under Wine, against the native build of the same sources:
+#  - --version, and --check on the bundled and on a broken timeline: same output, same exit codes;
+#  - --capture of one frame of every effect and mode with one seed: every PNG identical byte for
+#    byte (Wine's fonts folder is empty, so the Windows build draws with the bundled fonts, the
+#    very files fontconfig picks on Linux); music.wav compared too;
+#  - --capture FILE.mp4 without ffmpeg: the same message and exit code;
+#  - under Xvfb the full-screen show starts, draws, ends with Esc and exit code 0, and a missing
+#    timeline shows the error box.
+# Builds what is missing first (tools/build_windows.sh). Wine's own noise is silenced and its
+# configuration lives in build-win64/wineprefix.
+#   tools/test_windows.sh            TOLVIK_BUILD_DIR, TOLVIK_WIN_DIR as for build_windows.sh
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+native=$(realpath -m "${TOLVIK_BUILD_DIR:-build}")
+win=$(realpath -m "${TOLVIK_WIN_DIR:-build-win64}")
+
+tools/build_windows.sh
+wine=$(command -v wine64 || command -v wine || echo /usr/lib/wine/wine64)
+export WINEPREFIX=$win/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
+linux_demo=$native/bin/tolvik_demo
+cmake --build "$native" --target tolvik_demo show_data >/dev/null
+
+work=$win/test
+rm -rf "$work"
+# Unpacked as a user would, into a folder named with Polish letters (wide-character paths).
+unpacked=$work/Pokaz-żółć
+mkdir -p "$unpacked"
+(cd "$unpacked" && unzip -q "$win/tolvik-demo-win64.zip")
+exe=$unpacked/tolvik-demo/tolvik-demo.exe
+[[ -d $WINEPREFIX ]] || "$wine" wineboot -i >/dev/null 2>&1 || true
+
+failures=0
+fail() { echo "test_windows: FAIL: $*" >&2; failures=$((failures + 1)); }
+pass() { echo "test_windows: ok: $*"; }
+# The Windows program's own name in its messages, as the Linux one's, and LF line ends.
+same_words() { tr -d '\r' | sed 's/tolvik-demo\.exe/tolvik_demo/g'; }
+# run_both NAME ARGS...: the same command on both builds; output and exit codes compared.
+run_both() {
+  local name=$1; shift
+  local lc=0 wc=0
+  "$linux_demo" "$@" >"$work/$name.linux.out" 2>"$work/$name.linux.err" || lc=$?
+  "$wine" "$exe" "$@" >"$work/$name.win.raw" 2>"$work/$name.win.rawerr" || wc=$?
+  same_words <"$work/$name.win.raw" >"$work/$name.win.out"
+  same_words <"$work/$name.win.rawerr" >"$work/$name.win.err"
+  if [[ $lc != "$wc" ]]; then fail "$name: exit code $wc on Windows, $lc on Linux"
+  elif ! cmp -s "$work/$name.linux.out" "$work/$name.win.out"; then fail "$name: standard output differs"
+  elif ! cmp -s "$work/$name.linux.err" "$work/$name.win.err"; then fail "$name: error output differs"
+  else pass "$name (exit code $lc)"; fi
+}
+
+run_both version --version
+run_both check-bundled --check --data "$unpacked/tolvik-demo"
+mkdir -p "$work/broken"
+printf '0 1 0\nten 2 1\n500 99 0\n1000 2\n' >"$work/broken/Efekty.dat"
+run_both check-broken --check --data "$work/broken"
+# The readers' refusals: a folder or a FIFO without a writer (never waited for) where the
+# timeline should be, and no timeline at all.
+mkdir -p "$work/folder/Efekty.dat" "$work/fifo" "$work/missing"
+mkfifo "$work/fifo/Efekty.dat"
+run_both check-folder --check --data "$work/folder"
+run_both check-fifo --check --data "$work/fifo"
+run_both check-missing --check --data "$work/missing"
+# A video needs ffmpeg; where there is none, both say so alike (PATH without it on both sides).
+mkdir -p "$work/video"
+video_args=(--data "$unpacked/tolvik-demo" --until 40 --seed 1 --capture "$work/video/show.mp4")
+lc=0 wc=0
+PATH=/nonexistent "$linux_demo" "${video_args[@]}" 2>"$work/video.linux.err" || lc=$?
+"$wine" "$exe" "${video_args[@]}" >/dev/null 2>"$work/video.win.raw" || wc=$?
+same_words <"$work/video.win.raw" >"$work/video.win.err"
+if [[ $lc != "$wc" ]]; then fail "video without ffmpeg: exit code $wc on Windows, $lc on Linux"
+elif ! cmp -s "$work/video.linux.err" "$work/video.win.err"; then fail "video without ffmpeg: messages differ"
+else pass "video without ffmpeg (exit code $lc)"; fi
+
+# A video through ffmpeg from PATH: stand-ins on both sides record their arguments (on Windows
+# as the C runtime split its command line again) and make the output. Both builds must hand over
+# the same arguments, the private temporary folder aside, which on Windows is named here with a
+# space and Polish letters, as a user's profile folder may be.
+fake=$work/fake-ffmpeg
+mkdir -p "$fake/linux" "$fake/win" "$WINEPREFIX/drive_c/temp dir ż"
+x86_64-w64-mingw32-g++-posix -O1 -municode -static -o "$fake/win/ffmpeg.exe" tests/windows/fake_ffmpeg.cpp
+cat >"$fake/linux/ffmpeg" <<'EOF'
+#!/bin/sh
+{ printf '%s\n' ffmpeg "$@"; echo; } >>"$TOLVIK_FAKE_FFMPEG_LOG"
+cat >/dev/null
+for last; do :; done
+echo made >"${last#file:}"
+EOF
+chmod +x "$fake/linux/ffmpeg"
+for v in TEMP TMP; do "$wine" reg add 'HKCU\Environment' /v $v /d 'C:\temp dir ż' /f >/dev/null 2>&1; done
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+video_args=(--data "$unpacked/tolvik-demo" --until 200 --fps 25 --seed 1)
+lc=0 wc=0
+PATH="$fake/linux:$PATH" TOLVIK_FAKE_FFMPEG_LOG=$fake/linux.log \
+  "$linux_demo" "${video_args[@]}" --capture "$work/video/linux ż.mp4" 2>"$fake/linux.err" || lc=$?
+WINEPATH=$(windows_path "$fake/win") TOLVIK_FAKE_FFMPEG_LOG=$(windows_path "$fake/win.log") \
+  "$wine" "$exe" "${video_args[@]}" --capture "$work/video/win ż.mp4" 2>"$fake/win.err" || wc=$?
+temporary_folder() { tr -d '\r' <"$1" | sed -E 's#^file:.*tolvik-video-[^/\\]*[/\\]#file:TEMP/#'; }
+if [[ $lc != 0 || $wc != 0 ]]; then fail "video through ffmpeg: exit code $wc on Windows, $lc on Linux"
+elif [[ ! -f "$work/video/win ż.mp4" ]]; then fail "video through ffmpeg: no video made on Windows"
+elif ! cmp -s <(temporary_folder "$fake/linux.log") <(temporary_folder "$fake/win.log"); then
+  fail "video through ffmpeg: the arguments differ (see $fake)"
+else pass "video through ffmpeg: the same arguments on both, through a folder with a space and Polish letters"; fi
+
+# One frame of every effect and mode, each from a one-line timeline (the list of
+# tools/contact_sheet.sh), captured by both builds with the same seed and fonts.
+shots=(
+  "1 0 1000 0" "2 1 2000 0" "2 2 18000 18000" "3 0 4000 0" "4 0 4000 0" "5 0 3000 0"
+  "6 0 3000 0" "6 1 3000 0" "6 2 3000 0" "7 0 3000 0" "8 0 6000 0" "9 0 3000 0"
+  "9 1 3000 0" "9 2 3000 0" "9 3 1200 0" "10 0 9000 0"
+)
+same=0
+for shot in "${shots[@]}"; do
+  read -r kind param at from <<<"$shot"
+  dir=$work/capture/$kind-$param
+  mkdir -p "$dir/data"
+  printf '0 %d %d\n' "$kind" "$param" >"$dir/data/Efekty.dat"
+  cp "$native/bin/Napisy.dat" "$dir/data/"
+  args=(--data "$dir/data" --start "$from" --until "$at" --shots "$at" --fps 25 --seed 1)
+  "$linux_demo" "${args[@]}" --capture "$dir/linux" 2>"$dir/linux.err" || true
+  "$wine" "$exe" "${args[@]}" --capture "$dir/win" 2>"$dir/win.err" || true
+  frame=$(printf '%07d.png' "$at")
+  if [[ ! -f $dir/linux/$frame || ! -f $dir/win/$frame ]]; then fail "effect $kind/$param: no frame $frame"
+  elif ! cmp -s "$dir/linux/$frame" "$dir/win/$frame"; then fail "effect $kind/$param: frames differ"
+  else same=$((same + 1)); fi
+done
+[[ $same == "${#shots[@]}" ]] && pass "captures of ${#shots[@]} effects and modes identical byte for byte"
+
+# The bundled show's first ten seconds: frames and the music of both builds.
+dir=$work/capture/show
+args=(--data "$unpacked/tolvik-demo" --until 10000 --shots 2000,6000,10000 --fps 25 --seed 1)
+"$linux_demo" "${args[@]}" --capture "$dir/linux" 2>/dev/null || true
+"$wine" "$exe" "${args[@]}" --capture "$dir/win" 2>/dev/null || true
+if [[ ! -f $dir/linux/music.wav || ! -f $dir/win/music.wav ]]; then fail "show: no music.wav"
+elif cmp -s "$dir/linux/music.wav" "$dir/win/music.wav"; then pass "music.wav identical byte for byte"
+else fail "music.wav differs: $(cmp "$dir/linux/music.wav" "$dir/win/music.wav" | head -1)"; fi
+for f in 0002000 0006000 0010000; do
+  cmp -s "$dir/linux/$f.png" "$dir/win/$f.png" || fail "show frame $f differs"
+done
+
+tools/test_windows_display.sh "$exe" "$work" || failures=$((failures + 1))
+
+if [[ $failures -gt 0 ]]; then
+  echo "test_windows: $failures failed (outputs in $work)" >&2
+  exit 1
+fi
+echo "test_windows: all passed"
