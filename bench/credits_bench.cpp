@@ -1,12 +1,17 @@
 // The credits with the heaviest files their reader takes: the frame that makes the effect,
-// and the slowest frame while they scroll (every frame of the first 12 s, then 200 frames at
-// each of eight points through the file and past its end, where every row on screen is new).
-// Reported as counters, in processor time: start_ms and worst_frame_ms; the show's target is
-// under 20 ms each.
+// the frame in which the first row comes in, and the slowest frame while they scroll (every
+// frame of the first 12 s, then 200 frames at each of eight points through the file and past
+// its end, where every row on screen is new). Reported as counters, in processor time:
+// start_ms, appear_ms, worst_frame_ms and slowest_ms (the largest of them all); the show's
+// target is under 20 ms for every one. The font is opened before the clock starts, as an
+// earlier effect or the FPS line would have done in the show.
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -80,9 +85,19 @@ void heavy_credits(benchmark::State& state, const Heavy* heavy) {
         std::ofstream(dir / "Napisy.dat", std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
     set_data_directory(dir.string());
+#ifdef __GLIBC__
+    // The show makes the effect once, in a heap that holds no free block of megabytes, so its
+    // file's buffer is memory never touched before; a fixed threshold keeps the allocator from
+    // reusing the last iteration's block, which would hide that cost from all but the first.
+    mallopt(M_MMAP_THRESHOLD, 128 << 10);
+#endif
     TDirectDrawSurface back;
     back.SetSize(800, 600);
-    double start = 0, worst = 0;
+    back.Canvas().Font.Name = "Verdana";
+    back.Canvas().Font.Size = 18;
+    back.Canvas().Font.Bold = true;
+    (void)back.Canvas().TextHeight("X");
+    double start = 0, appear = 0, worst = 0;
     for (auto _ : state) {
         std::uint32_t tick = 100000;
         const double t0 = cpu_ms();
@@ -97,9 +112,16 @@ void heavy_credits(benchmark::State& state, const Heavy* heavy) {
             const double t = cpu_ms();
             effect.Update(tick);
             effect.Render(back);
-            worst = std::max(worst, cpu_ms() - t);
+            const double took = cpu_ms() - t;
+            worst = std::max(worst, took);
+            return took;
         };
-        for (int i = 0; i < 750; ++i) frame();
+        // Row 0 comes in once its top rounds to less than 600.
+        for (int i = 0; i < 750; ++i) {
+            const bool before = effect.FScroll >= 599.5;
+            const double took = frame();
+            if (before && effect.FScroll < 599.5) appear = std::max(appear, took);
+        }
         const double length = static_cast<double>(effect.FLines.Count()) * back.Canvas().TextHeight("X");
         for (int k = 1; k <= 8; ++k) {
             effect.FScroll = 600.0 - length * k / 7;
@@ -107,7 +129,9 @@ void heavy_credits(benchmark::State& state, const Heavy* heavy) {
         }
     }
     state.counters["start_ms"] = start;
+    state.counters["appear_ms"] = appear;
     state.counters["worst_frame_ms"] = worst;
+    state.counters["slowest_ms"] = std::max(start, worst);
     set_data_directory("");
 }
 

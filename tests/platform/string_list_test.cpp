@@ -50,6 +50,62 @@ TEST_P(StringListLoad, SplitsLikeTheShowExpects) {
 INSTANTIATE_TEST_SUITE_P(Breaks, StringListLoad, ::testing::ValuesIn(kLineCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Found a little at a time (one line and a byte or two per step, so that a CR LF falls across
+// steps), or on demand by asking for a line, the lines are the same as all found at once.
+class StringListSteps : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(StringListSteps, SplitsTheSameInSteps) {
+    const LineCase& c = GetParam();
+    for (const std::size_t step_bytes : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{64}}) {
+        TStringList list;
+        list.SetText(c.text);
+        EXPECT_FALSE(list.Known(0));
+        int steps = 0;
+        while (!list.IndexAhead(1, step_bytes)) ASSERT_LT(++steps, 1000) << step_bytes;
+        std::vector<std::string> rows;
+        for (int i = 0; list.Known(i); ++i) rows.emplace_back(list[i]);
+        EXPECT_EQ(rows, c.rows) << step_bytes;
+        EXPECT_EQ(list.Count(), static_cast<int>(c.rows.size()));
+    }
+    // Asking for the last line first, then whether one more exists.
+    TStringList list;
+    list.SetText(c.text);
+    const int n = static_cast<int>(c.rows.size());
+    if (n > 0) {
+        ASSERT_TRUE(list.Has(n - 1));
+        EXPECT_EQ(list[n - 1], c.rows.back());
+    }
+    EXPECT_FALSE(list.Has(n));
+    EXPECT_FALSE(list.Has(-1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Breaks, StringListSteps, ::testing::ValuesIn(kLineCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Lines added after a text keep it and its breaks as they were.
+TEST(StringList, AddAfterTextKeepsEveryLine) {
+    const struct {
+        std::string text;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"", {"x", "", "y"}},
+        {"a", {"a", "x", "", "y"}},
+        {"a\r\n", {"a", "x", "", "y"}},
+        {"a\r", {"a", "x", "", "y"}},
+        {"a\n\n", {"a", "", "x", "", "y"}},
+    };
+    for (const auto& c : cases) {
+        TStringList list;
+        list.SetText(c.text);
+        const std::uint64_t revision = list.Revision();
+        for (const char* line : {"x", "", "y"}) list.Add(line);
+        EXPECT_NE(list.Revision(), revision);
+        std::vector<std::string> rows;
+        for (int i = 0; i < list.Count(); ++i) rows.emplace_back(list[i]);
+        EXPECT_EQ(rows, c.rows) << c.text;
+    }
+}
+
 TEST(StringList, MissingFileOrDirectoryRaises) {
     TStringList list;
     EXPECT_THROW(list.LoadFromFile("/nonexistent/tolvik/Napisy.dat"), std::runtime_error);
