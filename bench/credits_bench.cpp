@@ -85,12 +85,6 @@ void heavy_credits(benchmark::State& state, const Heavy* heavy) {
         std::ofstream(dir / "Napisy.dat", std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
     set_data_directory(dir.string());
-#ifdef __GLIBC__
-    // The show makes the effect once, in a heap that holds no free block of megabytes, so its
-    // file's buffer is memory never touched before; a fixed threshold keeps the allocator from
-    // reusing the last iteration's block, which would hide that cost from all but the first.
-    mallopt(M_MMAP_THRESHOLD, 128 << 10);
-#endif
     TDirectDrawSurface back;
     back.SetSize(800, 600);
     back.Canvas().Font.Name = "Verdana";
@@ -99,6 +93,12 @@ void heavy_credits(benchmark::State& state, const Heavy* heavy) {
     (void)back.Canvas().TextHeight("X");
     double start = 0, appear = 0, worst = 0;
     for (auto _ : state) {
+#ifdef __GLIBC__
+        // The show makes the effect once, so its file's buffer is memory never touched before:
+        // the free memory the last iteration left is given back, so that every iteration pays
+        // for touching new memory as the show does, not only the first.
+        malloc_trim(0);
+#endif
         std::uint32_t tick = 100000;
         const double t0 = cpu_ms();
         TEfektKoniec effect(0);

@@ -29,33 +29,43 @@ constexpr char16_t kCp1250High[128] = {
 };
 
 bool is_valid_utf8(std::string_view s) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const std::size_t n = s.size();
+    auto continuation = [&](std::size_t k) { return (p[k] & 0xC0) == 0x80; };
     std::size_t i = 0;
-    while (i < s.size()) {
+    while (i < n) {
         // Plain ASCII, most of any credits file, eight bytes at a time.
-        for (std::uint64_t word; i + 8 <= s.size(); i += 8) {
-            std::memcpy(&word, s.data() + i, 8);
+        for (std::uint64_t word; i + 8 <= n; i += 8) {
+            std::memcpy(&word, p + i, 8);
             if (word & 0x8080808080808080u) break;
         }
-        if (i == s.size()) break;
-        auto c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) { ++i; continue; }
-        int extra;
-        char32_t cp;
-        if (c >= 0xC2 && c <= 0xDF) { extra = 1; cp = c & 0x1F; }
-        else if (c >= 0xE0 && c <= 0xEF) { extra = 2; cp = c & 0x0F; }
-        else if (c >= 0xF0 && c <= 0xF4) { extra = 3; cp = c & 0x07; }
-        else return false;
-        if (i + extra >= s.size()) return false;  // truncated sequence
-        for (int k = 1; k <= extra; ++k) {
-            auto d = static_cast<unsigned char>(s[i + k]);
-            if ((d & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (d & 0x3F);
+        if (i == n) break;
+        const unsigned c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
         }
-        // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8.
-        if ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-            (cp >= 0xD800 && cp <= 0xDFFF))
+        // The second byte's range rules out overlong forms, surrogates and code points past
+        // U+10FFFF; a sequence cut off by the end is not UTF-8 either.
+        unsigned lo = 0x80, hi = 0xBF;
+        std::size_t length;
+        if (c >= 0xC2 && c <= 0xDF) {
+            length = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3;
+            if (c == 0xE0) lo = 0xA0;
+            if (c == 0xED) hi = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4;
+            if (c == 0xF0) lo = 0x90;
+            if (c == 0xF4) hi = 0x8F;
+        } else {
             return false;
-        i += static_cast<std::size_t>(extra) + 1;
+        }
+        if (n - i < length || p[i + 1] < lo || p[i + 1] > hi) return false;
+        for (std::size_t k = 2; k < length; ++k)
+            if (!continuation(i + k)) return false;
+        i += length;
     }
     return true;
 }

@@ -132,5 +132,18 @@ INSTANTIATE_TEST_SUITE_P(
                       DecodeCase{"UndefinedByte", "\x81", "\xef\xbf\xbd"},
                       DecodeCase{"TruncatedUtf8", "a\xc5", "a\xc4\xb9"},
                       DecodeCase{"OverlongUtf8", "\xc0\xaf", "\xc5\x94\xc5\xbb"},
-                      DecodeCase{"SurrogateUtf8", "\xed\xa0\x80", "\xc3\xad\xc2\xa0\xe2\x82\xac"}),
+                      DecodeCase{"SurrogateUtf8", "\xed\xa0\x80", "\xc3\xad\xc2\xa0\xe2\x82\xac"},
+                      // The edges of each sequence length: the first and last code points kept,
+                      // the overlong and out-of-range forms read as Windows-1250.
+                      DecodeCase{"ThreeByteSmallest", "\xe0\xa0\x80", "\xe0\xa0\x80"},
+                      DecodeCase{"ThreeByteOverlong", "\xe0\x9f\xbf", "\xc5\x95\xc5\xba\xc5\xbc"},
+                      DecodeCase{"LastBeforeSurrogates", "\xed\x9f\xbf", "\xed\x9f\xbf"},
+                      DecodeCase{"FourByteSmallest", "\xf0\x90\x80\x80", "\xf0\x90\x80\x80"},
+                      DecodeCase{"FourByteOverlong", "\xf0\x8f\xbf\xbf", "\xc4\x91\xc5\xb9\xc5\xbc\xc5\xbc"},
+                      DecodeCase{"LastCodePoint", "\xf4\x8f\xbf\xbf", "\xf4\x8f\xbf\xbf"},
+                      DecodeCase{"PastLastCodePoint", "\xf4\x90\x80\x80", "\xc3\xb4\xef\xbf\xbd\xe2\x82\xac\xe2\x82\xac"},
+                      DecodeCase{"TruncatedFourByte", "\x61\xf0\x90\x80", "\x61\xc4\x91\xef\xbf\xbd\xe2\x82\xac"},
+                      DecodeCase{"LeadF5", "\xf5\x80\x80\x80", "\xc5\x91\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac"},
+                      // A long ASCII stretch, then one stray byte: the whole text is Windows-1250.
+                      DecodeCase{"AsciiThenStrayByte", "abcdefghijklmnopq\xb3", "abcdefghijklmnopq\xc5\x82"}),
     [](const auto& info) { return std::string(info.param.name); });
