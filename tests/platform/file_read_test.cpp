@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -143,19 +144,43 @@ TEST_F(BoundedRead, MessagesNameTheFileThenTheReason) {
     }
 }
 
-// Its open descriptor is closed again, whether the read succeeds or is refused.
+// Its open descriptor is closed again, whether the read succeeds or is refused, and whatever
+// number it had (with standard input closed, the file gets descriptor 0).
 TEST_F(BoundedRead, LeavesNoFileOpen) {
     auto open_files = [] {
         return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
     };
     const std::string small = write("small", "abc");
-    const auto before = open_files();
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(read_bounded_file(small, 16), "abc");
-        EXPECT_THROW(read_bounded_file(small, 2), FileReadError);
-        EXPECT_THROW(read_bounded_file(dir_.string(), 16), FileReadError);
+    const int saved_input = ::dup(0);
+    ASSERT_GE(saved_input, 0);
+    for (const bool without_input : {false, true}) {
+        if (without_input) ::close(0);
+        const auto before = open_files();
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(read_bounded_file(small, 16), "abc");
+            EXPECT_THROW(read_bounded_file(small, 2), FileReadError);
+            EXPECT_THROW(read_bounded_file(dir_.string(), 16), FileReadError);
+        }
+        EXPECT_EQ(open_files(), before) << (without_input ? "standard input closed" : "");
     }
-    EXPECT_EQ(open_files(), before);
+    ::dup2(saved_input, 0);
+    ::close(saved_input);
+}
+
+// A file that opens but cannot be read (memory at address 0 of this process) is a failed read
+// with the system's reason, not an empty file and not a wait.
+TEST_F(BoundedRead, FailedReadGivesTheSystemsReason) {
+    const int probe = ::open("/proc/self/mem", O_RDONLY);
+    if (probe < 0) GTEST_SKIP() << "no /proc/self/mem to read";
+    ::close(probe);
+    try {
+        read_bounded_file("/proc/self/mem", 1 << 20);
+        ADD_FAILURE() << "/proc/self/mem was read";
+    } catch (const FileReadError& e) {
+        EXPECT_EQ(e.kind(), FileReadError::Kind::Read);
+        EXPECT_EQ(e.reason(), "cannot be read (Input/output error)");
+        EXPECT_EQ(std::string(e.what()), "/proc/self/mem: cannot be read (Input/output error)");
+    }
 }
 
 #if defined(__SANITIZE_ADDRESS__)
