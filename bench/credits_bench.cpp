@@ -1,12 +1,17 @@
 // The credits with the heaviest files their reader takes: the frame that makes the effect,
-// and the slowest frame while they scroll (every frame of the first 12 s, then 200 frames at
-// each of eight points through the file and past its end, where every row on screen is new).
-// Reported as counters, in processor time: start_ms and worst_frame_ms; the show's target is
-// under 20 ms each.
+// the frame in which the first row comes in, and the slowest frame while they scroll (every
+// frame of the first 12 s, then 200 frames at each of eight points through the file and past
+// its end, where every row on screen is new). Reported as counters, in processor time:
+// start_ms, appear_ms, worst_frame_ms and slowest_ms (the largest of them all); the show's
+// target is under 20 ms for every one. The font is opened before the clock starts, as an
+// earlier effect or the FPS line would have done in the show.
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -82,8 +87,18 @@ void heavy_credits(benchmark::State& state, const Heavy* heavy) {
     set_data_directory(dir.string());
     TDirectDrawSurface back;
     back.SetSize(800, 600);
-    double start = 0, worst = 0;
+    back.Canvas().Font.Name = "Verdana";
+    back.Canvas().Font.Size = 18;
+    back.Canvas().Font.Bold = true;
+    (void)back.Canvas().TextHeight("X");
+    double start = 0, appear = 0, worst = 0;
     for (auto _ : state) {
+#ifdef __GLIBC__
+        // The show makes the effect once, so its file's buffer is memory never touched before:
+        // the free memory the last iteration left is given back, so that every iteration pays
+        // for touching new memory as the show does, not only the first.
+        malloc_trim(0);
+#endif
         std::uint32_t tick = 100000;
         const double t0 = cpu_ms();
         TEfektKoniec effect(0);
@@ -97,9 +112,16 @@ void heavy_credits(benchmark::State& state, const Heavy* heavy) {
             const double t = cpu_ms();
             effect.Update(tick);
             effect.Render(back);
-            worst = std::max(worst, cpu_ms() - t);
+            const double took = cpu_ms() - t;
+            worst = std::max(worst, took);
+            return took;
         };
-        for (int i = 0; i < 750; ++i) frame();
+        // Row 0 comes in once its top rounds to less than 600.
+        for (int i = 0; i < 750; ++i) {
+            const bool before = effect.FScroll >= 599.5;
+            const double took = frame();
+            if (before && effect.FScroll < 599.5) appear = std::max(appear, took);
+        }
         const double length = static_cast<double>(effect.FLines.Count()) * back.Canvas().TextHeight("X");
         for (int k = 1; k <= 8; ++k) {
             effect.FScroll = 600.0 - length * k / 7;
@@ -107,7 +129,9 @@ void heavy_credits(benchmark::State& state, const Heavy* heavy) {
         }
     }
     state.counters["start_ms"] = start;
+    state.counters["appear_ms"] = appear;
     state.counters["worst_frame_ms"] = worst;
+    state.counters["slowest_ms"] = std::max(start, worst);
     set_data_directory("");
 }
 

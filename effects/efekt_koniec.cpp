@@ -75,56 +75,102 @@ std::vector<TCreditPiece> TEfektKoniec::layout_line(TCanvas& canvas, std::string
     return pieces;
 }
 
-TEfektKoniec::RowLayout TEfektKoniec::lay_out_row(FontFace& face, int row, int screen_width) {
-    RowLayout layout;
-    layout.Row = row;
+namespace {
+
+// What is measured ahead in one frame: at most this many bytes of text (a few milliseconds
+// for the slowest text, one distinct character in every four bytes), and this many rows.
+constexpr std::size_t kMeasureAheadBytes = 256u << 10;
+constexpr std::size_t kMeasureAheadRows = 32;
+constexpr std::chrono::microseconds kMeasureAheadTime(3000);
+// The line breaks looked for ahead in one frame.
+constexpr std::size_t kIndexAheadLines = 64u << 10;
+constexpr std::size_t kIndexAheadBytes = 1u << 20;
+constexpr int kGroupGlyphs = 256;
+
+}  // namespace
+
+void TEfektKoniec::start_measure(RowMeasure& m, int row) const {
+    m.Row = row;
+    m.Layout = RowLayout();
+    m.Layout.Row = row;
+    m.Pieces = 0;
+    m.Pos = 0;
+    m.Pen = 0;
+    m.Glyphs = 0;
+    m.LastCode = 0xFFFFFFFF;
+    m.Groups.clear();
     const std::string_view line = FLines[row];
-    const std::size_t code_end = skip_characters(line, 1);
-    const std::string_view code = line.substr(0, code_end);
+    const std::string_view code = line.substr(0, skip_characters(line, 1));
     const std::size_t text_begin = skip_characters(line, 2);
     const std::size_t text_end = line.size();
-
-    // Where each glyph group starts, and the furthest right any of its glyphs reaches, so
-    // that the first glyph that can reach the screen is found without walking the text twice.
-    struct Group {
-        std::size_t pos;
-        long long pen;
-        long long reach = std::numeric_limits<long long>::min();   // rightmost ink
-        long long stop = std::numeric_limits<long long>::min();    // where drawing would give up
+    auto piece = [&](std::size_t begin, std::size_t end, Anchor anchor) {
+        m.Begin[m.Pieces] = begin;
+        m.End[m.Pieces] = end;
+        m.Anchors[m.Pieces] = anchor;
+        ++m.Pieces;
     };
-    constexpr int kGroup = 256;
-    std::vector<Group> groups;
-    auto place = [&](std::size_t begin, std::size_t end, auto x_of_width) {
-        const std::string_view text = line.substr(begin, end - begin);
-        groups.clear();
-        long long pen = 0;
-        int n = 0;
-        char32_t last_code = 0xFFFFFFFF;    // runs of one character ask the cache once
-        GlyphBitmap g;
-        for (std::size_t pos = 0; pos < text.size(); ++n) {
-            if (n % kGroup == 0) groups.push_back({pos, pen});
-            const char32_t code = next_code_point(text, pos);
-            if (code != last_code) {
-                g = face.glyph(code);
-                last_code = code;
+    if (code == "c") {
+        piece(text_begin, text_end, Anchor::Centre);
+    } else if (code == "l") {
+        piece(text_begin, text_end, Anchor::EndsAtGap);
+    } else if (code == "r") {
+        piece(text_begin, text_end, Anchor::StartsAtGap);
+    } else if (code == "b") {
+        const std::size_t bar = line.find('|', text_begin);
+        if (bar == std::string_view::npos) {
+            piece(text_begin, text_begin, Anchor::EndsAtGap);
+            piece(text_begin, text_end, Anchor::StartsAtGap);
+        } else {
+            piece(text_begin, bar, Anchor::EndsAtGap);
+            piece(bar + 1, text_end, Anchor::StartsAtGap);
+        }
+    }
+}
+
+bool TEfektKoniec::step_measure(RowMeasure& m, FontFace& face, int screen_width, std::size_t& budget,
+                                const std::optional<Clock::time_point>& deadline) const {
+    const std::string_view line = FLines[m.Row];
+    while (m.Layout.Count < m.Pieces) {
+        const int k = m.Layout.Count;
+        const std::string_view text = line.substr(m.Begin[k], m.End[k] - m.Begin[k]);
+        // Where each group of glyphs starts, and the furthest right any of its glyphs reaches.
+        while (m.Pos < text.size()) {
+            if (budget == 0) return false;
+            // Glyphs met for the first time are drawn into the cache, which costs far more than
+            // their bytes say; the clock bounds that.
+            if (m.Glyphs % kGroupGlyphs == 0 && deadline && Clock::now() > *deadline) return false;
+            const std::size_t before = m.Pos;
+            if (m.Glyphs++ % kGroupGlyphs == 0)
+                m.Groups.push_back({m.Pos, m.Pen, std::numeric_limits<long long>::min(),
+                                    std::numeric_limits<long long>::min()});
+            const char32_t code = next_code_point(text, m.Pos);
+            if (code != m.LastCode) {       // runs of one character ask the cache once
+                m.Last = face.glyph(code);
+                m.LastCode = code;
             }
-            Group& group = groups.back();
-            if (g.width > 0) group.reach = std::max(group.reach, pen + g.left + g.width);
-            group.stop = std::max(group.stop, pen + std::min(g.left, 0));
-            pen += g.advance;
+            const GlyphBitmap& g = m.Last;
+            GlyphGroup& group = m.Groups.back();
+            if (g.width > 0) group.Reach = std::max(group.Reach, m.Pen + g.left + g.width);
+            group.Stop = std::max(group.Stop, m.Pen + std::min(g.left, 0));
+            m.Pen += g.advance;
+            budget -= std::min(budget, m.Pos - before);
         }
         RowPiece piece;
-        piece.Begin = begin;
-        piece.End = end;
-        piece.Width = static_cast<int>(std::min<long long>(pen, std::numeric_limits<int>::max()));
-        piece.X = x_of_width(piece.Width);
+        piece.Begin = m.Begin[k];
+        piece.End = m.End[k];
+        piece.Width = static_cast<int>(std::min<long long>(m.Pen, std::numeric_limits<int>::max()));
+        switch (m.Anchors[k]) {
+            case Anchor::Centre: piece.X = kCentre - piece.Width / 2; break;
+            case Anchor::EndsAtGap: piece.X = kGapLeft - piece.Width; break;
+            case Anchor::StartsAtGap: piece.X = kGapRight; break;
+        }
         piece.Skip = text.size();
         // Glyphs before the first that shows ink right of x = 0 leave no trace; the text out
         // would give up at the first glyph starting past the right edge.
-        for (const Group& group : groups) {
-            if (piece.X + group.reach <= 0 && piece.X + group.stop < screen_width) continue;
-            long long at = group.pen;
-            for (std::size_t pos = group.pos; pos < text.size();) {
+        for (const GlyphGroup& group : m.Groups) {
+            if (piece.X + group.Reach <= 0 && piece.X + group.Stop < screen_width) continue;
+            long long at = group.Pen;
+            for (std::size_t pos = group.Pos; pos < text.size();) {
                 const std::size_t here = pos;
                 const GlyphBitmap& g = face.glyph(next_code_point(text, pos));
                 if (piece.X + at + std::min(g.left, 0) >= screen_width) break;
@@ -137,25 +183,47 @@ TEfektKoniec::RowLayout TEfektKoniec::lay_out_row(FontFace& face, int row, int s
             }
             break;
         }
-        layout.Pieces[layout.Count++] = piece;
-    };
-    if (code == "c") {
-        place(text_begin, text_end, [](int w) { return kCentre - w / 2; });
-    } else if (code == "l") {
-        place(text_begin, text_end, [](int w) { return kGapLeft - w; });
-    } else if (code == "r") {
-        place(text_begin, text_end, [](int) { return kGapRight; });
-    } else if (code == "b") {
-        const std::size_t bar = line.find('|', text_begin);
-        if (bar == std::string_view::npos) {
-            place(text_begin, text_begin, [](int w) { return kGapLeft - w; });
-            place(text_begin, text_end, [](int) { return kGapRight; });
-        } else {
-            place(text_begin, bar, [](int w) { return kGapLeft - w; });
-            place(bar + 1, text_end, [](int) { return kGapRight; });
-        }
+        m.Layout.Pieces[m.Layout.Count++] = piece;
+        m.Pos = 0;
+        m.Pen = 0;
+        m.Glyphs = 0;
+        m.LastCode = 0xFFFFFFFF;
+        m.Groups.clear();
     }
-    return layout;
+    return true;
+}
+
+TEfektKoniec::RowLayout TEfektKoniec::lay_out_row(FontFace& face, int row, int screen_width) {
+    // A row whose measuring was begun ahead of time is finished, not begun again.
+    RowMeasure fresh;
+    RowMeasure& m = FMeasure.Row == row ? FMeasure : fresh;
+    if (m.Row != row) start_measure(m, row);
+    std::size_t unbounded = std::numeric_limits<std::size_t>::max();
+    step_measure(m, face, screen_width, unbounded, std::nullopt);
+    m.Row = -1;
+    return m.Layout;
+}
+
+void TEfektKoniec::measure_ahead(FontFace& face, int screen_width, int next_row) {
+    FLines.IndexAhead(kIndexAheadLines, kIndexAheadBytes);
+    // Only an unbroken run of rows from the first below the screen is kept: anything else is
+    // left over from a jump of the scroll.
+    if (!FAhead.empty() && FAhead.front().Row != next_row) {
+        auto from = std::find_if(FAhead.begin(), FAhead.end(), [&](const RowLayout& r) { return r.Row == next_row; });
+        FAhead.erase(FAhead.begin(), from);
+    }
+    if (FMeasure.Row >= 0 && FMeasure.Row != next_row + static_cast<int>(FAhead.size())) FMeasure.Row = -1;
+    std::size_t budget = kMeasureAheadBytes;
+    const std::optional<Clock::time_point> deadline = Clock::now() + kMeasureAheadTime;
+    while (budget > 0 && FAhead.size() < kMeasureAheadRows) {
+        const int row = next_row + static_cast<int>(FAhead.size());
+        if (!FLines.Known(row)) break;      // not yet split off; the rows keep coming in order
+        if (FMeasure.Row != row) start_measure(FMeasure, row);
+        if (!step_measure(FMeasure, face, screen_width, budget, deadline)) break;
+        FAhead.push_back(FMeasure.Layout);
+        FMeasure.Row = -1;
+        --budget;
+    }
 }
 
 void TEfektKoniec::Render(TDirectDrawSurface& surface) {
@@ -166,11 +234,12 @@ void TEfektKoniec::Render(TDirectDrawSurface& surface) {
     canvas.Font.Size = 18;
     canvas.Font.Bold = true;
     const int h = canvas.TextHeight("X");
-    const int count = FLines.Count();
     FontFace& face = get_font(canvas.Font.Name, canvas.Font.Size, canvas.Font.Bold);
     const int screen_width = canvas.target().width();
     if (&face != FRowCacheFace || FLines.Revision() != FRowCacheRevision || screen_width != FRowCacheWidth) {
         FRowCache.clear();
+        FAhead.clear();
+        FMeasure.Row = -1;
         FRowCacheFace = &face;
         FRowCacheRevision = FLines.Revision();
         FRowCacheWidth = screen_width;
@@ -181,22 +250,27 @@ void TEfektKoniec::Render(TDirectDrawSurface& surface) {
     int first = 0;
     if (h > 0) {
         const long double before = std::floor((static_cast<long double>(-h - 1) - FScroll) / h);
-        first = before > 0 ? static_cast<int>(std::min<long double>(before, count)) : 0;
+        first = before > 0 ? static_cast<int>(std::min<long double>(before, std::numeric_limits<int>::max() / 2)) : 0;
     }
     std::vector<RowLayout> cache;
-    std::size_t reuse = 0;
-    for (int i = first; i < count; ++i) {
+    std::size_t reuse = 0, ahead = 0;
+    int i = first;
+    for (;; ++i) {
         const long double top = static_cast<long double>(static_cast<std::int64_t>(i) * h) + FScroll;
         if (h > 0 && top >= 599.5L) break;
+        if (!FLines.Has(i)) break;
         const int y = Round(top);
         if (y < -h || y >= 600) continue;
-        if (FLines[i].empty()) continue;
+        const std::string_view line = FLines[i];
+        if (line.empty()) continue;
         while (reuse < FRowCache.size() && FRowCache[reuse].Row < i) ++reuse;
+        while (ahead < FAhead.size() && FAhead[ahead].Row < i) ++ahead;
         if (reuse < FRowCache.size() && FRowCache[reuse].Row == i)
             cache.push_back(FRowCache[reuse]);
+        else if (ahead < FAhead.size() && FAhead[ahead].Row == i)
+            cache.push_back(FAhead[ahead]);
         else
             cache.push_back(lay_out_row(face, i, screen_width));
-        const std::string_view line = FLines[i];
         const RowLayout& row = cache.back();
         for (int p = 0; p < row.Count; ++p) {
             const RowPiece& piece = row.Pieces[p];
@@ -205,5 +279,8 @@ void TEfektKoniec::Render(TDirectDrawSurface& surface) {
         }
     }
     FRowCache = std::move(cache);
+    // The frame that made the effect has read the whole file: the work ahead starts with the next.
+    if (h > 0 && !FJustLoaded) measure_ahead(face, screen_width, i);
+    FJustLoaded = false;
     surface.ReleaseCanvas();
 }

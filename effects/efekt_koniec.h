@@ -8,17 +8,19 @@
 // Any other code, and a line shorter than 3 characters, draws nothing but keeps its row.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "UEfekty.h"
+#include "fonts.h"
 #include "string_list.h"
 
 class TCanvas;
-class FontFace;
 
 // One text output of a credits row
 struct TCreditPiece {
@@ -61,10 +63,45 @@ private:
         int Count = 0;
         RowPiece Pieces[2];
     };
+    // Glyphs walked as one, so that the first glyph that can reach the screen is found without
+    // walking the text twice.
+    struct GlyphGroup {
+        std::size_t Pos = 0;
+        long long Pen = 0;
+        long long Reach = 0;                // rightmost ink
+        long long Stop = 0;                 // where drawing would give up
+    };
+    enum class Anchor { Centre, EndsAtGap, StartsAtGap };
+    // A row being measured; a line of megabytes takes several frames, a bounded step in each.
+    struct RowMeasure {
+        int Row = -1;                       // -1: none
+        RowLayout Layout;
+        int Pieces = 0;
+        std::size_t Begin[2] = {}, End[2] = {};
+        Anchor Anchors[2] = {};
+        std::size_t Pos = 0;                // bytes of the current piece walked
+        long long Pen = 0;
+        int Glyphs = 0;
+        char32_t LastCode = 0xFFFFFFFF;
+        GlyphBitmap Last;
+        std::vector<GlyphGroup> Groups;
+    };
+    using Clock = std::chrono::steady_clock;
+    void start_measure(RowMeasure& m, int row) const;
+    // Walks about `budget` bytes at most (less what it walked), and stops at the deadline if
+    // there is one; true once the layout is done.
+    bool step_measure(RowMeasure& m, FontFace& face, int screen_width, std::size_t& budget,
+                      const std::optional<Clock::time_point>& deadline) const;
     RowLayout lay_out_row(FontFace& face, int row, int screen_width);
+    // Measures the rows about to come in from below, a bounded amount each frame.
+    void measure_ahead(FontFace& face, int screen_width, int next_row);
 
     // The rows drawn by the last Render, so that a row on screen for many frames is measured once.
     std::vector<RowLayout> FRowCache;
+    // The rows after them, measured ahead of time, from the first below the screen on.
+    std::vector<RowLayout> FAhead;
+    RowMeasure FMeasure;
+    bool FJustLoaded = true;
     const FontFace* FRowCacheFace = nullptr;
     std::uint64_t FRowCacheRevision = 0;
     int FRowCacheWidth = 0;

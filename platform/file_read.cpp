@@ -2,9 +2,11 @@
 
 #include <cerrno>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <new>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +27,20 @@ private:
 
 std::string system_reason(const char* what, int err) { return std::string(what) + " (" + std::strerror(err) + ")"; }
 
+// Where first touching memory is slow (under some hypervisors 4 MiB of it takes 15 ms, a whole
+// frame), huge pages cut the cost of a large buffer to a fraction. Only advice: nothing changes
+// where the system has none to give.
+void advise_huge_pages(std::string& buffer) {
+#ifdef MADV_HUGEPAGE
+    constexpr std::uintptr_t kHuge = 2u << 20;
+    const auto begin = reinterpret_cast<std::uintptr_t>(buffer.data());
+    const std::uintptr_t first = (begin + kHuge - 1) & ~(kHuge - 1), last = (begin + buffer.capacity()) & ~(kHuge - 1);
+    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+    (void)buffer;
+#endif
+}
+
 }  // namespace
 
 std::string read_bounded_file(const std::string& path, std::size_t bound, int stop) {
@@ -40,6 +56,7 @@ std::string read_bounded_file(const std::string& path, std::size_t bound, int st
         std::string bytes;
         // The claimed size is only a hint for the first allocation; what is read decides.
         if (st.st_size > 0) bytes.reserve(std::min<std::size_t>(static_cast<std::size_t>(st.st_size), bound));
+        advise_huge_pages(bytes);
         char chunk[1 << 16];
         for (;;) {
             // Whole chunks: some files under /proc refuse reads of odd sizes. One chunk past the

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstring>
 #include <limits>
 #include <list>
 #include <map>
@@ -439,6 +440,18 @@ void blend_glyph(Picture& target, const GlyphBitmap& g, int pen_x, int baseline_
 // More than any pixel channel has steps (255), so a glyph blended this often on one spot is settled.
 constexpr int kSettledRepeats = 256;
 
+// How many whole copies of the `unit` bytes just before `pos` follow from `pos` on. A long run
+// of one mark is compared a block at a time (each byte with the one a unit before it), so that
+// megabytes of it cost a fraction of a millisecond in every frame that draws it.
+std::size_t repeated_units(std::string_view text, std::size_t pos, std::size_t unit) {
+    constexpr std::size_t kBlock = 4096;
+    std::size_t end = pos;
+    while (text.size() - end >= kBlock && std::memcmp(text.data() + end, text.data() + end - unit, kBlock) == 0)
+        end += kBlock;
+    while (end < text.size() && text[end] == text[end - unit]) ++end;
+    return (end - pos) / unit;
+}
+
 template <class Format>
 void draw_run(Picture& target, FontFace& face, int x, int baseline_y, std::string_view text, TColor color) {
     auto solid = static_cast<typename Format::Pixel>(Format::pack(color));
@@ -456,8 +469,7 @@ void draw_run(Picture& target, FontFace& face, int x, int baseline_y, std::strin
         if (repeats == kSettledRepeats && (code != 0xFFFD || pos - start == 3)) {
             // Every blend moves a pixel toward the colour and stops once there, so the same glyph on
             // the same spot this often has settled every pixel: the rest of the run changes nothing.
-            const std::string_view unit = text.substr(start, pos - start);
-            while (text.compare(pos, unit.size(), unit) == 0) pos += unit.size();
+            pos += repeated_units(text, pos, pos - start) * (pos - start);
             continue;
         }
         if (g.width > 0) blend_glyph<Format>(target, g, static_cast<int>(pen), baseline_y, color, solid);

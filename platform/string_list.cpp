@@ -1,5 +1,7 @@
 #include "string_list.h"
 
+#include <algorithm>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 
@@ -27,27 +29,43 @@ constexpr char16_t kCp1250High[128] = {
 };
 
 bool is_valid_utf8(std::string_view s) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const std::size_t n = s.size();
+    auto continuation = [&](std::size_t k) { return (p[k] & 0xC0) == 0x80; };
     std::size_t i = 0;
-    while (i < s.size()) {
-        auto c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) { ++i; continue; }
-        int extra;
-        char32_t cp;
-        if (c >= 0xC2 && c <= 0xDF) { extra = 1; cp = c & 0x1F; }
-        else if (c >= 0xE0 && c <= 0xEF) { extra = 2; cp = c & 0x0F; }
-        else if (c >= 0xF0 && c <= 0xF4) { extra = 3; cp = c & 0x07; }
-        else return false;
-        if (i + extra >= s.size()) return false;  // truncated sequence
-        for (int k = 1; k <= extra; ++k) {
-            auto d = static_cast<unsigned char>(s[i + k]);
-            if ((d & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (d & 0x3F);
+    while (i < n) {
+        // Plain ASCII, most of any credits file, eight bytes at a time.
+        for (std::uint64_t word; i + 8 <= n; i += 8) {
+            std::memcpy(&word, p + i, 8);
+            if (word & 0x8080808080808080u) break;
         }
-        // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8.
-        if ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-            (cp >= 0xD800 && cp <= 0xDFFF))
+        if (i == n) break;
+        const unsigned c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        // The second byte's range rules out overlong forms, surrogates and code points past
+        // U+10FFFF; a sequence cut off by the end is not UTF-8 either.
+        unsigned lo = 0x80, hi = 0xBF;
+        std::size_t length;
+        if (c >= 0xC2 && c <= 0xDF) {
+            length = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3;
+            if (c == 0xE0) lo = 0xA0;
+            if (c == 0xED) hi = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4;
+            if (c == 0xF0) lo = 0x90;
+            if (c == 0xF4) hi = 0x8F;
+        } else {
             return false;
-        i += static_cast<std::size_t>(extra) + 1;
+        }
+        if (n - i < length || p[i + 1] < lo || p[i + 1] > hi) return false;
+        for (std::size_t k = 2; k < length; ++k)
+            if (!continuation(i + k)) return false;
+        i += length;
     }
     return true;
 }
@@ -75,47 +93,66 @@ void TStringList::SetText(std::string_view bytes) { SetText(std::string(bytes));
 
 void TStringList::SetText(std::string&& bytes) {
     Clear();
-    if (auto nul = bytes.find('\0'); nul != std::string::npos) bytes.resize(nul);
-    if (bytes.size() > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("text too long for a string list");
-    // Counted first, so that the table is allocated once and at its size.
-    std::size_t breaks = 0;
-    for (std::size_t k = 0; k < bytes.size(); ++k)
-        if (bytes[k] == '\n' || (bytes[k] == '\r' && (k + 1 == bytes.size() || bytes[k + 1] != '\n'))) ++breaks;
-    ends_.reserve(breaks + 1);
-    // Each line is moved down over the breaks before it; the write position never passes the read one.
-    std::size_t out = 0, start = 0, i = 0;
-    auto end_line = [&](std::size_t end) {
-        if (out != start) std::char_traits<char>::move(bytes.data() + out, bytes.data() + start, end - start);
-        out += end - start;
-        ends_.push_back(static_cast<std::uint32_t>(out));
-    };
-    while (i < bytes.size()) {
-        const char c = bytes[i];
-        if (c == '\r' || c == '\n') {
-            end_line(i);
-            if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-            start = ++i;
-        } else {
-            ++i;
-        }
-    }
-    if (start < bytes.size()) end_line(bytes.size());
-    bytes.resize(out);
+    if (const void* nul = std::memchr(bytes.data(), '\0', bytes.size()))
+        bytes.resize(static_cast<std::size_t>(static_cast<const char*>(nul) - bytes.data()));
+    if (bytes.size() >= std::numeric_limits<std::uint32_t>::max()) throw std::length_error("text too long for a string list");
     text_ = std::move(bytes);
+    indexed_ = text_.empty();
+}
+
+bool TStringList::IndexAhead(std::size_t lines, std::size_t bytes) const {
+    const char* text = text_.data();
+    const std::size_t size = text_.size();
+    while (!indexed_ && lines > 0) {
+        const std::size_t limit = size - searched_ > bytes ? searched_ + bytes : size;
+        bytes -= limit - searched_;
+        // Most lines are short, so a few bytes are looked at one by one before the library's
+        // search takes over for a long line.
+        std::size_t at = searched_;
+        for (const std::size_t few = std::min(limit, at + 32); at < few; ++at)
+            if (text[at] == '\n' || text[at] == '\r') break;
+        if (at < limit && text[at] != '\n' && text[at] != '\r') {
+            const void* lf = std::memchr(text + at, '\n', limit - at);
+            const std::size_t lf_at = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - text) : limit;
+            const void* cr = std::memchr(text + at, '\r', lf_at - at);
+            at = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - text) : lf_at;
+        }
+        if (at == limit && limit < size) {     // the line goes on past what may be looked at now
+            searched_ = limit;
+            return false;
+        }
+        ends_.push_back(static_cast<std::uint32_t>(at));
+        --lines;
+        if (at == size) {
+            indexed_ = true;
+            break;
+        }
+        next_ = after_break(at);
+        searched_ = next_;
+        if (next_ == size) indexed_ = true;    // a break at the very end adds no line
+    }
+    return indexed_;
 }
 
 void TStringList::Add(std::string_view line) {
-    if (text_.size() + line.size() > std::numeric_limits<std::uint32_t>::max())
+    index_until(kAll);
+    const bool separate = !ends_.empty() && ends_.back() == text_.size();
+    if (text_.size() + line.size() + 1 >= std::numeric_limits<std::uint32_t>::max())
         throw std::length_error("text too long for a string list");
+    if (separate) text_ += '\n';
     text_.append(line);
     ++revision_;
     ends_.push_back(static_cast<std::uint32_t>(text_.size()));
+    next_ = searched_ = text_.size();
+    indexed_ = true;
 }
 
 void TStringList::Clear() {
     ++revision_;
     text_.clear();
     ends_.clear();
+    next_ = searched_ = 0;
+    indexed_ = true;
 }
 
 void decode_8bit_text_in_place(std::string& bytes) {

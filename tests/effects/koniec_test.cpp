@@ -314,4 +314,68 @@ TEST_P(EfektKoniecPicture, SameAsDrawingEveryLineInFull) {
 INSTANTIATE_TEST_SUITE_P(Files, EfektKoniecPicture, ::testing::ValuesIn(kPictureCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Rows of megabytes are measured a bounded step per frame before they come in. Whatever the
+// frames in between did (a row measured in full, half measured and finished when it came in,
+// left half measured when a jump passed it), each picture is the one every line drawn in full
+// gives. The scroll values are the frames: the first one made the effect.
+struct AheadCase {
+    const char* name;
+    std::string (*bytes)();
+    std::vector<double> scrolls;
+};
+
+const AheadCase kAheadCases[] = {
+    // Enough frames before it comes in to measure it all.
+    {"CentredMegabyteMeasuredAhead", [] { return "c " + repeat("W", 1 << 20) + "\nc end\n"; },
+     {630.0, 629.0, 628.0, 627.0, 626.0, 625.0, 624.0, 623.0, 622.0, 621.0, 599.0, 598.6, 300.0}},
+    // It comes in after one frame's worth: the rest is measured in the frame that draws it.
+    {"LeftMegabyteComesInHalfMeasured", [] { return "l " + repeat("Mi", 1 << 19) + "\nr after\n"; },
+     {630.0, 629.0, 599.0, 598.0, 200.0}},
+    {"SplitLineBothSidesLong",
+     [] { return "b " + repeat("L", 600000) + "|" + repeat("\xC5\x81", 300000) + "\n"; },
+     {630.0, 629.0, 628.0, 599.2, 500.0}},
+    // A jump passes the row being measured; the next rows are measured and drawn.
+    {"JumpPastAHalfMeasuredRow",
+     [] { return "c " + repeat("\xE2\x82\xAC", 400000) + "\nc " + repeat("x", 300000) + "\nb a|b\n"; },
+     {630.0, 629.0, 10.0, 9.0, 8.0, -30.0, -40.0}},
+    {"ManyRowsOfDistinctCharacters",
+     [] {
+         std::string s;
+         for (char32_t c = 0x400; c < 0x4400; c += 16) {
+             s += "c ";
+             for (char32_t k = c; k < c + 16; ++k) {     // three bytes each in UTF-8
+                 s += static_cast<char>(0xE0 | (k >> 12));
+                 s += static_cast<char>(0x80 | ((k >> 6) & 0x3F));
+                 s += static_cast<char>(0x80 | (k & 0x3F));
+             }
+             s += "\n";
+         }
+         return s;
+     },
+     {630.0, 620.0, 610.0, 600.0, 590.0, 500.0, 0.0, -1000.0, -1010.0}},
+};
+
+class EfektKoniecAhead : public CreditsFile, public ::testing::WithParamInterface<AheadCase> {};
+
+TEST_P(EfektKoniecAhead, RowsMeasuredAheadDrawAsInFull) {
+    write(GetParam().bytes());
+    TEfektKoniec effect(0);
+    TDirectDrawSurface expected;
+    expected.SetSize(800, 600);
+    for (double scroll : GetParam().scrolls) {
+        surface.Fill(0);
+        expected.Fill(0);
+        effect.FScroll = scroll;
+        effect.Render(surface);
+        // Drawn from a copy, so that the effect's own list stays split only as far as it went.
+        const TStringList copy = effect.FLines;
+        fuzz::draw_credits_in_full(copy, scroll, expected);
+        ASSERT_EQ(0, std::memcmp(surface.pixels().data(), expected.pixels().data(), expected.pixels().size_bytes()))
+            << "scroll " << scroll;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, EfektKoniecAhead, ::testing::ValuesIn(kAheadCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

@@ -3,7 +3,9 @@
 #include <cctype>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -109,6 +111,44 @@ TEST(Fonts, LongRunOfOneMarkDrawsAsEveryCopyBlended) {
             EXPECT_EQ(std::vector<std::uint8_t>(fast.data(), fast.data() + fast.size_bytes()),
                       std::vector<std::uint8_t>(slow.data(), slow.data() + slow.size_bytes()));
         }
+    }
+}
+
+// Runs long enough to be compared a block at a time, of marks of two and three bytes, ending
+// in a whole copy, in part of one, or in another mark: the picture is still every copy blended.
+TEST(Fonts, LongRunsOfOneMarkEndWhereTheRunEnds) {
+    FontFace& face = get_font("Verdana", 18, true);
+    // "A", then each mark the given number of times, then the tail.
+    struct Run {
+        std::vector<std::pair<std::string_view, int>> marks;
+        std::string_view tail;
+    };
+    const Run runs[] = {
+        {{{"\xCC\x81", 5000}}, ""},
+        {{{"\xCC\x81", 5000}}, "\xCC" "B"},
+        {{{"\xE2\x83\x97", 3000}}, "\xE2\x83" "\xCC\x88" "B"},
+        {{{"\xCC\x81", 4096}, {"\xCC\x88", 300}}, "C"},
+    };
+    for (const Run& r : runs) {
+        std::string text = "A";
+        for (const auto& [mark, copies] : r.marks)
+            for (int i = 0; i < copies; ++i) text += mark;
+        text += r.tail;
+        Picture fast(PixelFormat::Rgb565), slow(PixelFormat::Rgb565);
+        for (Picture* p : {&fast, &slow}) {
+            p->resize(60, 40);
+            for (std::size_t i = 0; i < p->size_bytes(); ++i) p->data()[i] = static_cast<std::uint8_t>(i * 37);
+        }
+        draw_text(fast, face, 10, 30, text, RGB(200, 90, 30));
+        long long pen = 10;
+        for (std::size_t pos = 0; pos < text.size();) {
+            const GlyphBitmap& g = face.glyph(next_code_point(text, pos));
+            draw_glyph(slow, g, static_cast<int>(pen), 30, RGB(200, 90, 30));
+            pen += g.advance;
+        }
+        EXPECT_EQ(std::vector<std::uint8_t>(fast.data(), fast.data() + fast.size_bytes()),
+                  std::vector<std::uint8_t>(slow.data(), slow.data() + slow.size_bytes()))
+            << text.size() << " bytes";
     }
 }
 

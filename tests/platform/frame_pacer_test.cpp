@@ -60,4 +60,30 @@ TEST(FramePacer, LateFramesAndPausesStartAFreshScheduleWithoutCatchingUp) {
     EXPECT_EQ(*until, now + pacer.period_ns());
 }
 
+// A present counts as waiting for the refresh when it returns no more than an eighth of a
+// period before the expected one: from there on it never sleeps, any earlier it sleeps to it.
+TEST(FramePacer, AnEighthOfAPeriodEarlyStillCountsAsOnTime) {
+    struct Case {
+        int hz;
+        std::int64_t early;                 // ns before the expected refresh
+        bool sleeps;
+    };
+    const Case cases[] = {
+        {60, 0, false},
+        {60, 16'666'666 / 8, false},
+        {60, 16'666'666 / 8 + 1, true},
+        {144, 6'944'444 / 8, false},
+        {144, 6'944'444 / 8 + 1, true},
+    };
+    for (const Case& c : cases) {
+        FramePacer pacer(c.hz);
+        const std::int64_t start = 1000 * kMs;
+        ASSERT_FALSE(pacer.after_present(start));
+        const std::int64_t expected = start + pacer.period_ns();
+        const auto until = pacer.after_present(expected - c.early);
+        EXPECT_EQ(until.has_value(), c.sleeps) << c.hz << " Hz, " << c.early << " ns early";
+        if (until) EXPECT_EQ(*until, expected) << c.hz << " Hz";
+    }
+}
+
 }  // namespace

@@ -50,6 +50,62 @@ TEST_P(StringListLoad, SplitsLikeTheShowExpects) {
 INSTANTIATE_TEST_SUITE_P(Breaks, StringListLoad, ::testing::ValuesIn(kLineCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Found a little at a time (one line and a byte or two per step, so that a CR LF falls across
+// steps), or on demand by asking for a line, the lines are the same as all found at once.
+class StringListSteps : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(StringListSteps, SplitsTheSameInSteps) {
+    const LineCase& c = GetParam();
+    for (const std::size_t step_bytes : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{64}}) {
+        TStringList list;
+        list.SetText(c.text);
+        EXPECT_FALSE(list.Known(0));
+        int steps = 0;
+        while (!list.IndexAhead(1, step_bytes)) ASSERT_LT(++steps, 1000) << step_bytes;
+        std::vector<std::string> rows;
+        for (int i = 0; list.Known(i); ++i) rows.emplace_back(list[i]);
+        EXPECT_EQ(rows, c.rows) << step_bytes;
+        EXPECT_EQ(list.Count(), static_cast<int>(c.rows.size()));
+    }
+    // Asking for the last line first, then whether one more exists.
+    TStringList list;
+    list.SetText(c.text);
+    const int n = static_cast<int>(c.rows.size());
+    if (n > 0) {
+        ASSERT_TRUE(list.Has(n - 1));
+        EXPECT_EQ(list[n - 1], c.rows.back());
+    }
+    EXPECT_FALSE(list.Has(n));
+    EXPECT_FALSE(list.Has(-1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Breaks, StringListSteps, ::testing::ValuesIn(kLineCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Lines added after a text keep it and its breaks as they were.
+TEST(StringList, AddAfterTextKeepsEveryLine) {
+    const struct {
+        std::string text;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"", {"x", "", "y"}},
+        {"a", {"a", "x", "", "y"}},
+        {"a\r\n", {"a", "x", "", "y"}},
+        {"a\r", {"a", "x", "", "y"}},
+        {"a\n\n", {"a", "", "x", "", "y"}},
+    };
+    for (const auto& c : cases) {
+        TStringList list;
+        list.SetText(c.text);
+        const std::uint64_t revision = list.Revision();
+        for (const char* line : {"x", "", "y"}) list.Add(line);
+        EXPECT_NE(list.Revision(), revision);
+        std::vector<std::string> rows;
+        for (int i = 0; i < list.Count(); ++i) rows.emplace_back(list[i]);
+        EXPECT_EQ(rows, c.rows) << c.text;
+    }
+}
+
 TEST(StringList, MissingFileOrDirectoryRaises) {
     TStringList list;
     EXPECT_THROW(list.LoadFromFile("/nonexistent/tolvik/Napisy.dat"), std::runtime_error);
@@ -76,5 +132,18 @@ INSTANTIATE_TEST_SUITE_P(
                       DecodeCase{"UndefinedByte", "\x81", "\xef\xbf\xbd"},
                       DecodeCase{"TruncatedUtf8", "a\xc5", "a\xc4\xb9"},
                       DecodeCase{"OverlongUtf8", "\xc0\xaf", "\xc5\x94\xc5\xbb"},
-                      DecodeCase{"SurrogateUtf8", "\xed\xa0\x80", "\xc3\xad\xc2\xa0\xe2\x82\xac"}),
+                      DecodeCase{"SurrogateUtf8", "\xed\xa0\x80", "\xc3\xad\xc2\xa0\xe2\x82\xac"},
+                      // The edges of each sequence length: the first and last code points kept,
+                      // the overlong and out-of-range forms read as Windows-1250.
+                      DecodeCase{"ThreeByteSmallest", "\xe0\xa0\x80", "\xe0\xa0\x80"},
+                      DecodeCase{"ThreeByteOverlong", "\xe0\x9f\xbf", "\xc5\x95\xc5\xba\xc5\xbc"},
+                      DecodeCase{"LastBeforeSurrogates", "\xed\x9f\xbf", "\xed\x9f\xbf"},
+                      DecodeCase{"FourByteSmallest", "\xf0\x90\x80\x80", "\xf0\x90\x80\x80"},
+                      DecodeCase{"FourByteOverlong", "\xf0\x8f\xbf\xbf", "\xc4\x91\xc5\xb9\xc5\xbc\xc5\xbc"},
+                      DecodeCase{"LastCodePoint", "\xf4\x8f\xbf\xbf", "\xf4\x8f\xbf\xbf"},
+                      DecodeCase{"PastLastCodePoint", "\xf4\x90\x80\x80", "\xc3\xb4\xef\xbf\xbd\xe2\x82\xac\xe2\x82\xac"},
+                      DecodeCase{"TruncatedFourByte", "\x61\xf0\x90\x80", "\x61\xc4\x91\xef\xbf\xbd\xe2\x82\xac"},
+                      DecodeCase{"LeadF5", "\xf5\x80\x80\x80", "\xc5\x91\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac"},
+                      // A long ASCII stretch, then one stray byte: the whole text is Windows-1250.
+                      DecodeCase{"AsciiThenStrayByte", "abcdefghijklmnopq\xb3", "abcdefghijklmnopq\xc5\x82"}),
     [](const auto& info) { return std::string(info.param.name); });
