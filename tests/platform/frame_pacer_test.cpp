@@ -82,7 +82,9 @@ TEST(FramePacer, AnEighthOfAPeriodEarlyStillCountsAsOnTime) {
         const std::int64_t expected = start + pacer.period_ns();
         const auto until = pacer.after_present(expected - c.early);
         EXPECT_EQ(until.has_value(), c.sleeps) << c.hz << " Hz, " << c.early << " ns early";
-        if (until) EXPECT_EQ(*until, expected) << c.hz << " Hz";
+        if (until) {
+            EXPECT_EQ(*until, expected) << c.hz << " Hz";
+        }
     }
 }
 
