@@ -271,13 +271,13 @@ def suites_of(test_files):
     return ":".join(sorted(f"{s}.*:*/{s}.*" for s in suites))
 
 
-def gtest_filter(rel_path):
+def gtest_filter(rel_path, root=REPO):
     folder = Path(rel_path).parts[0]
     return suites_of(f for tests in TEST_FOLDERS.get(folder, [])
-                     for f in (REPO / "tests" / tests).glob("*_test.cpp")) or "*"
+                     for f in (root / "tests" / tests).glob("*_test.cpp")) or "*"
 
 
-def own_filter(rel_path):
+def own_filter(rel_path, root=REPO):
     """The suites of the source's own test file (effects/efekt_ogien.cpp ->
     tests/effects/ogien_test.cpp), tried first: they catch most mutants in a fraction of
     the folder's time. None when the source has no test file of its own."""
@@ -285,7 +285,7 @@ def own_filter(rel_path):
     stem = path.stem
     names = {stem, stem.removeprefix("efekt_"), stem.replace("_", ""), stem + "_posix"}
     for name in names:
-        test_file = REPO / "tests" / path.parent / f"{name}_test.cpp"
+        test_file = root / "tests" / path.parent / f"{name}_test.cpp"
         if test_file.is_file():
             return suites_of([test_file]) or None
     return None
@@ -308,6 +308,7 @@ class Runner:
         self.src = self.work / "src"
         self.build = self.work / "build"
         self.env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+        self.filter_cache = {}
 
     def log(self, text):
         if not self.args.quiet:
@@ -327,9 +328,14 @@ class Runner:
         only if it passes all of them."""
         if self.args.filter:
             return [self.args.filter]
-        folder = gtest_filter(rel_path)
-        own = own_filter(rel_path)
-        return [own, folder] if own and own != folder else [folder]
+        if rel_path not in self.filter_cache:
+            # The suites of the scratch copy, the tests actually built: the working tree may
+            # gain tests while a run goes on.
+            root = self.src if (self.src / "tests").is_dir() else REPO
+            folder = gtest_filter(rel_path, root)
+            own = own_filter(rel_path, root)
+            self.filter_cache[rel_path] = [own, folder] if own and own != folder else [folder]
+        return self.filter_cache[rel_path]
 
     def prepare(self):
         self.src.mkdir(parents=True, exist_ok=True)
@@ -430,8 +436,11 @@ class Runner:
             steps.append(commands["demo"])
         steps.append(commands["link"])
         for step in steps:
-            r = subprocess.run(step, shell=True, cwd=self.build, stdout=subprocess.PIPE,
-                               stderr=subprocess.STDOUT, text=True, timeout=600)
+            try:
+                r = subprocess.run(step, shell=True, cwd=self.build, stdout=subprocess.PIPE,
+                                   stderr=subprocess.STDOUT, text=True, timeout=600)
+            except subprocess.TimeoutExpired:
+                return False
             if r.returncode != 0:
                 return False
         return True

@@ -78,6 +78,20 @@ class TestSelection(unittest.TestCase):
         self.assertEqual(filters("effects/UEfekty.cpp"), [mutate.gtest_filter("effects/UEfekty.cpp")])
         self.assertEqual(filters("effects/efekt_ogien.cpp", "Only.*"), ["Only.*"])
 
+    def test_suites_come_from_the_scratch_copy_and_stay_fixed_for_the_run(self):
+        import tempfile
+        with tempfile.TemporaryDirectory() as work:
+            tests = Path(work) / "src" / "tests" / "effects"
+            tests.mkdir(parents=True)
+            (tests / "ogien_test.cpp").write_text("TEST(Built, A) {}\n")
+            args = type("Args", (), {"work_dir": work, "filter": None})
+            runner = mutate.Runner(args)
+            first = runner.filters("effects/efekt_ogien.cpp")
+            self.assertEqual(first, ["Built.*:*/Built.*"])
+            # A suite added to the tree later is not in the program being tested.
+            (tests / "ogien_test.cpp").write_text("TEST(Built, A) {}\nTEST(Later, B) {}\n")
+            self.assertEqual(runner.filters("effects/efekt_ogien.cpp"), first)
+
 
 if __name__ == "__main__":
     unittest.main()
