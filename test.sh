@@ -49,8 +49,11 @@ deps_pid=
 deps_log=$PWD/build-logs/libraries.log
 if [[ "$web" != 0 || "$windows" != 0 ]]; then
   mkdir -p "$(dirname "$deps_log")"
-  # In a session of its own, so that stopping it stops its compilers too.
+  # In a session of its own, so that stopping it stops its compilers too. A session is also a
+  # scheduling group of its own on Linux, which the niceness of its processes alone would not
+  # put behind the suite: the group itself is made the lowest priority.
   setsid bash -c 'set -e
+    echo 19 >/proc/self/autogroup 2>/dev/null || true
     [[ "$1" == 0 ]] || nice -n 19 tools/web_deps.sh build-web/deps
     [[ "$2" == 0 ]] || nice -n 19 tools/build_windows_deps.sh "$3/deps"' deps "$web" "$windows" "$win" \
     >"$deps_log" 2>&1 &
