@@ -47,16 +47,19 @@ fuzz_seconds=${TOLVIK_FUZZ_SECONDS:-5}
 # (its tests wait on child programs, its links and fuzzing use one core) and slow it little.
 deps_pid=
 deps_log=$PWD/build-logs/libraries.log
+web_mark=$PWD/build-logs/browser-libraries
+rm -f "$web_mark"
 if [[ "$web" != 0 || "$windows" != 0 ]]; then
   mkdir -p "$(dirname "$deps_log")"
   # In a session of its own, so that stopping it stops its compilers too. A session is also a
   # scheduling group of its own on Linux, which the niceness of its processes alone would not
-  # put behind the suite: the group itself is made the lowest priority.
-  setsid bash -c 'set -e
-    echo 19 >/proc/self/autogroup 2>/dev/null || true
-    [[ "$1" == 0 ]] || nice -n 19 tools/web_deps.sh build-web/deps
-    [[ "$2" == 0 ]] || nice -n 19 tools/build_windows_deps.sh "$3/deps"' deps "$web" "$windows" "$win" \
-    >"$deps_log" 2>&1 &
+  # put behind the suite: the group itself is made the lowest priority. The browser's come
+  # first, and say when they are done, so that their stage need not wait for Windows'.
+  setsid bash -c 'echo 19 >/proc/self/autogroup 2>/dev/null || true
+    if [[ "$1" != 0 ]]; then nice -n 19 tools/web_deps.sh build-web/deps || { echo failed >"$4"; exit 1; }; fi
+    echo done >"$4"
+    [[ "$2" == 0 ]] || nice -n 19 tools/build_windows_deps.sh "$3/deps"' \
+    deps "$web" "$windows" "$win" "$web_mark" >"$deps_log" 2>&1 &
   deps_pid=$!
 fi
 stop_deps() { [[ -z "$deps_pid" ]] || kill -- "-$deps_pid" 2>/dev/null || true; }
@@ -71,6 +74,16 @@ wait_for_deps() {
   fi
   deps_pid=
   stage "libraries (rest)"
+}
+wait_for_browser_libraries() {
+  [[ -n "$deps_pid" ]] || return 0
+  while [[ ! -s "$web_mark" ]]; do
+    # Ended without a word (killed): its exit status tells.
+    [[ "$(ps -o stat= -p "$deps_pid" 2>/dev/null)" != Z* ]] || { wait_for_deps; return 0; }
+    sleep 2
+  done
+  if grep -q failed "$web_mark"; then wait_for_deps; fi
+  stage "browser libraries (rest)"
 }
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTOLVIK_BUILD_TESTS=ON -DTOLVIK_BUILD_BENCH=ON >/dev/null
@@ -104,7 +117,7 @@ fi
 # The browser build, played in headless Chromium and compared with the desktop build's
 # capture (tools/test_web.sh).
 if [[ "$web" != 0 ]]; then
-  wait_for_deps
+  wait_for_browser_libraries
   TOLVIK_BUILD_DIR="$build" tools/test_web.sh
   stage "browser"
 fi
