@@ -61,11 +61,17 @@ wait_exit() {
   return 1
 }
 
+# A Wine server left from the captures before (no display) would keep its desktop without one,
+# and the show's window would never reach this X server: a new server starts with it.
+"$(dirname "$wine")/wineserver" -k 2>/dev/null || true
+"$(dirname "$wine")/wineserver" -w 2>/dev/null || true
+
 # The show: full screen, started from its own folder as a double-click would.
 (cd "$(dirname "$exe")" && exec "$wine" "$exe" --seed 1) >"$work/show.log" 2>&1 &
 show_pid=$!
 if ! wait_window "Tolvik|tolvik" 60 >/dev/null; then
   fail "the show's window did not appear"
+  tail -20 "$work/show.log" >&2
 else
   # The first effects are dark for a moment, and a busy machine starts slowly: up to 60 s.
   lit=0
