@@ -1,5 +1,7 @@
 #include "file_read.h"
 
+#include "file_read_gather.h"
+
 #include <cerrno>
 #include <algorithm>
 #include <cstdint>
@@ -51,39 +53,15 @@ std::string read_bounded_file(const std::string& path, std::size_t bound, int st
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) throw FileReadError(Kind::Read, path, system_reason("cannot be read", errno));
     if (!S_ISREG(st.st_mode)) throw FileReadError(Kind::NotRegular, path, "is not a regular file");
-    const std::string too_large = "is larger than " + describe_size(bound);
-    try {
-        std::string bytes;
-        // The claimed size is only a hint for the first allocation; what is read decides.
-        if (st.st_size > 0) bytes.reserve(std::min<std::size_t>(static_cast<std::size_t>(st.st_size), bound));
-        advise_huge_pages(bytes);
-        char chunk[1 << 16];
-        for (;;) {
-            // Whole chunks: some files under /proc refuse reads of odd sizes. One chunk past the
-            // bound at most is read to know the file is too large.
-            const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                throw FileReadError(Kind::Read, path, system_reason("cannot be read", errno));
+    const std::size_t claimed = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
+    return gather_bounded(
+        path, bound, stop, claimed,
+        [&](char* chunk, std::size_t size) -> std::size_t {
+            for (;;) {
+                const ssize_t n = ::read(fd.get(), chunk, size);
+                if (n >= 0) return static_cast<std::size_t>(n);
+                if (errno != EINTR) throw FileReadError(Kind::Read, path, system_reason("cannot be read", errno));
             }
-            if (n == 0) break;
-            const auto got = static_cast<std::size_t>(n);
-            if (stop >= 0) {
-                if (const void* at = std::memchr(chunk, stop, got)) {
-                    // A huge tail behind the stop byte costs nothing.
-                    const auto kept = static_cast<std::size_t>(static_cast<const char*>(at) - chunk);
-                    if (kept > bound - bytes.size()) throw FileReadError(Kind::TooLarge, path, too_large);
-                    bytes.append(chunk, kept);
-                    return bytes;
-                }
-            }
-            if (got > bound - bytes.size()) throw FileReadError(Kind::TooLarge, path, too_large);
-            bytes.append(chunk, got);
-        }
-        return bytes;
-    } catch (const std::bad_alloc&) {
-        throw FileReadError(Kind::Memory, path, "is too large for the memory left");
-    } catch (const std::length_error&) {
-        throw FileReadError(Kind::Memory, path, "is too large for the memory left");
-    }
+        },
+        advise_huge_pages);
 }

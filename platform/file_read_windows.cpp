@@ -2,6 +2,8 @@
 // unless it is a file on disk (no folders, pipes or consoles to block on), read in chunks.
 #include "file_read.h"
 
+#include "file_read_gather.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -56,33 +58,14 @@ std::string read_bounded_file(const std::string& path, std::size_t bound, int st
     if (GetFileType(file.get()) != FILE_TYPE_DISK || !GetFileInformationByHandle(file.get(), &info) ||
         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         throw FileReadError(Kind::NotRegular, path, "is not a regular file");
-    const std::string too_large = "is larger than " + describe_size(bound);
-    try {
-        std::string bytes;
-        const unsigned long long claimed = (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-        if (claimed > 0) bytes.reserve(static_cast<std::size_t>(std::min<unsigned long long>(claimed, bound)));
-        char chunk[1 << 16];
-        for (;;) {
+    const unsigned long long claimed = (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    return gather_bounded(
+        path, bound, stop, static_cast<std::size_t>(std::min<unsigned long long>(claimed, bound)),
+        [&](char* chunk, std::size_t size) -> std::size_t {
             DWORD n = 0;
-            if (!ReadFile(file.get(), chunk, sizeof chunk, &n, nullptr))
+            if (!ReadFile(file.get(), chunk, static_cast<DWORD>(size), &n, nullptr))
                 throw FileReadError(Kind::Read, path, system_reason("cannot be read", GetLastError()));
-            if (n == 0) break;
-            const auto got = static_cast<std::size_t>(n);
-            if (stop >= 0) {
-                if (const void* at = std::memchr(chunk, stop, got)) {
-                    const auto kept = static_cast<std::size_t>(static_cast<const char*>(at) - chunk);
-                    if (kept > bound - bytes.size()) throw FileReadError(Kind::TooLarge, path, too_large);
-                    bytes.append(chunk, kept);
-                    return bytes;
-                }
-            }
-            if (got > bound - bytes.size()) throw FileReadError(Kind::TooLarge, path, too_large);
-            bytes.append(chunk, got);
-        }
-        return bytes;
-    } catch (const std::bad_alloc&) {
-        throw FileReadError(Kind::Memory, path, "is too large for the memory left");
-    } catch (const std::length_error&) {
-        throw FileReadError(Kind::Memory, path, "is too large for the memory left");
-    }
+            return n;
+        },
+        [](std::string&) {});
 }
