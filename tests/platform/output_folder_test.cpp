@@ -6,6 +6,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "output_folder.h"
 
@@ -30,7 +31,8 @@ protected:
         std::ifstream in(dir_ / name, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
-    const fs::path dir_ = fs::temp_directory_path() / "tolvik_output_folder_test";
+    // One folder per process: CTest runs the fixture's tests side by side.
+    const fs::path dir_ = fs::temp_directory_path() / ("tolvik_output_folder_test_" + std::to_string(::getpid()));
 };
 
 // Whatever way the writing fails, the folder is as it was: the older file, no temporary one.

@@ -42,7 +42,9 @@ class ScratchDir {
 public:
     ScratchDir() {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string("reliability_") + info->test_suite_name() + "_" + info->name();
+        // The process too: two checkouts, or two test programs, may run the same test at once.
+        std::string name = std::string("reliability_") + info->test_suite_name() + "_" + info->name() + "_" +
+                           std::to_string(::getpid());
         for (char& c : name)
             if (c == '/') c = '_';
         path_ = fs::temp_directory_path() / name;
