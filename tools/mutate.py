@@ -509,6 +509,7 @@ class Runner:
             mutants += file_mutants(rel, (REPO / rel).read_text())
         rng = random.Random(self.args.seed)
         rng.shuffle(mutants)
+        mutants = take_shard(mutants, self.args.shard)
         if self.args.max_mutants:
             mutants = mutants[:self.args.max_mutants]
         self.log(f"mutate: {len(mutants)} mutants from {len(files)} files (seed {self.args.seed})")
@@ -554,6 +555,22 @@ class Runner:
         return 1 if results["survived"] else 0
 
 
+def take_shard(mutants, shard):
+    """Every N-th mutant of the shuffled list, starting at the K-th: runs given 1/N to N/N,
+    each with its own --work-dir, share the list without overlap, one per core."""
+    if not shard:
+        return mutants
+    k, n = shard
+    return mutants[k - 1::n]
+
+
+def shard_arg(text):
+    m = re.fullmatch(r"(\d+)/(\d+)", text)
+    if not m or not 1 <= int(m[1]) <= int(m[2]):
+        raise argparse.ArgumentTypeError(f"expected K/N with 1 <= K <= N, not {text!r}")
+    return int(m[1]), int(m[2])
+
+
 def stop_on_signals():
     """Ctrl-C, and SIGTERM too, end a run with the report of what ran. A run started in the
     background of a script would otherwise ignore SIGINT, as such jobs inherit it ignored."""
@@ -570,6 +587,7 @@ def parse_args(argv):
     p.add_argument("--budget", type=float, default=900, help="seconds to spend on mutants (default 900)")
     p.add_argument("--seed", type=int, default=1, help="order in which mutants are tried (default 1)")
     p.add_argument("--max-mutants", type=int, default=0, help="try at most this many (default all)")
+    p.add_argument("--shard", type=shard_arg, help="K/N: only every N-th mutant, from the K-th (runs side by side)")
     p.add_argument("--filter", help="gtest filter instead of the changed folder's suites")
     p.add_argument("--work-dir", default=f"/tmp/tolvik-mutate-{os.environ.get('USER', os.getuid())}",
                    help="scratch copy and build folder, kept between runs")

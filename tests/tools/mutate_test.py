@@ -92,6 +92,16 @@ class TestSelection(unittest.TestCase):
             (tests / "ogien_test.cpp").write_text("TEST(Built, A) {}\nTEST(Later, B) {}\n")
             self.assertEqual(runner.filters("effects/efekt_ogien.cpp"), first)
 
+    def test_shards_split_the_list_without_overlap_or_loss(self):
+        mutants = list(range(11))
+        shards = [mutate.take_shard(mutants, mutate.shard_arg(f"{k}/3")) for k in (1, 2, 3)]
+        self.assertEqual(sorted(sum(shards, [])), mutants)
+        self.assertEqual(shards[1], [1, 4, 7, 10])
+        self.assertEqual(mutate.take_shard(mutants, None), mutants)
+        for bad in ("0/2", "3/2", "1", "a/b"):
+            with self.assertRaises(Exception):
+                mutate.shard_arg(bad)
+
 
 if __name__ == "__main__":
     unittest.main()
