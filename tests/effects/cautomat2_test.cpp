@@ -84,7 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(EfektCAutomat2, RulesEightNineElevenDrawOncePerStep) {
     const std::int32_t c = 0x123456, k = 5000, m = 7;
-    for (std::uint32_t seed : {1u, 2u, 3u, 4u, 5u}) {
+    // Small seeds give small first draws; the large ones reach the top of each range.
+    for (std::uint32_t seed : {1u, 2u, 3u, 4u, 5u, 0x2545F491u, 0x9E3779B9u, 0xDEADBEEFu, 0xFFFFFFFFu}) {
         SCOPED_TRACE(seed);
         seed_random(seed);
         const std::int32_t expected8 = (k / (Random(100) + m)) % 3;
@@ -249,31 +250,35 @@ TEST_F(EfektCAutomat2Test, PaintTileDrawsItsParametersThenWalks) {
 
 // Update draws the row first (Random(7)), then the column (Random(9)).
 TEST_F(EfektCAutomat2Test, UpdateDrawsRowThenColumn) {
-    std::uint32_t seed = 1;
-    int row = 0, column = 0;
-    for (;; ++seed) {
-        seed_random(seed);
-        row = Random(7);
-        column = Random(9);
-        seed_random(seed);
-        const int swapped_column = Random(9), swapped_row = Random(7);
-        if (row < 6 && column < 8 && swapped_row < 6 && swapped_column < 8 &&
-            (swapped_row != row || swapped_column != column))
-            break;
-    }
-    Effect effect(0);
-    seed_random(seed);
-    effect.Update(12345);
-    const Picture& picture = effect.FSurface->pixels();
-    int lit_inside = 0;
-    for (int y = 0; y < 600; ++y)
-        for (int x = 0; x < 800; ++x) {
-            if (picture.get_pixel(x, y) == 0) continue;
-            const bool inside = x / 100 == column && y / 100 == row;
-            ASSERT_TRUE(inside) << "lit pixel " << x << ", " << y << " outside square " << column << ", " << row;
-            ++lit_inside;
+    // Seeds spread over the whole range, so that each square of the picture can come up.
+    for (std::uint32_t start : {0x00000000u, 0x30000000u, 0x60000000u, 0x90000000u, 0xC0000000u, 0xF0000000u}) {
+        std::uint32_t seed = start;
+        int row = 0, column = 0;
+        for (;; ++seed) {
+            seed_random(seed);
+            row = Random(7);
+            column = Random(9);
+            seed_random(seed);
+            const int swapped_column = Random(9), swapped_row = Random(7);
+            if (row < 6 && column < 8 && swapped_row < 6 && swapped_column < 8 &&
+                (swapped_row != row || swapped_column != column))
+                break;
         }
-    EXPECT_GT(lit_inside, 0);
+        SCOPED_TRACE(seed);
+        Effect effect(0);
+        seed_random(seed);
+        effect.Update(12345);
+        const Picture& picture = effect.FSurface->pixels();
+        int lit_inside = 0;
+        for (int y = 0; y < 600; ++y)
+            for (int x = 0; x < 800; ++x) {
+                if (picture.get_pixel(x, y) == 0) continue;
+                const bool inside = x / 100 == column && y / 100 == row;
+                ASSERT_TRUE(inside) << "lit pixel " << x << ", " << y << " outside square " << column << ", " << row;
+                ++lit_inside;
+            }
+        EXPECT_GT(lit_inside, 0);
+    }
 }
 
 TEST_F(EfektCAutomat2Test, TilesAtColumn8OrRow6FallOffThePicture) {

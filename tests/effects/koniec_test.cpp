@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "efekt_koniec.h"
+#include "fonts.h"
 #include "fuzz/fuzz_entries.h"
 #include "paths.h"
 
@@ -324,7 +325,44 @@ struct AheadCase {
     std::vector<double> scrolls;
 };
 
+// Characters whose advances add up to exactly `width` pixels of the credits font, fewest first.
+std::string text_of_width(int width) {
+    FontFace& face = get_font("Verdana", 18, true);
+    const std::string coins = "Wmi.l1";
+    std::vector<int> count(width + 1, -1), last(width + 1, -1);
+    count[0] = 0;
+    for (int w = 1; w <= width; ++w)
+        for (std::size_t c = 0; c < coins.size(); ++c) {
+            const int a = face.glyph(static_cast<char32_t>(coins[c])).advance;
+            if (a > 0 && a <= w && count[w - a] >= 0 && (count[w] < 0 || count[w - a] + 1 < count[w])) {
+                count[w] = count[w - a] + 1;
+                last[w] = static_cast<int>(c);
+            }
+        }
+    if (count[width] < 0) return {};
+    std::string out;
+    for (int w = width; w > 0; w -= face.glyph(static_cast<char32_t>(coins[last[w]])).advance) out += coins[last[w]];
+    return out;
+}
+
+// Rows ending at the gap, far wider than the screen, whose first 256 glyphs (one group of
+// the search for the first glyph that shows) end their ink at every column from one advance
+// left of the screen's edge to one advance right of it.
+std::string left_edge_at_every_column() {
+    const GlyphBitmap& w = get_font("Verdana", 18, true).glyph(U'W');
+    std::string s;
+    for (int edge = -w.advance; edge <= w.advance; ++edge) {
+        // The row's left end is kGapLeft - width, so the group's last ink ends at
+        // kGapLeft - tail - advance + (left + width).
+        const int tail = TEfektKoniec::kGapLeft - w.advance + w.left + w.width - edge;
+        s += "l " + repeat("W", 256) + text_of_width(tail) + "\n";
+    }
+    return s;
+}
+
 const AheadCase kAheadCases[] = {
+    {"LeftEdgeCutsTheFirstGroupAtEveryColumn", left_edge_at_every_column,
+     {0.0, -400.0, -800.0, -1200.0, -1500.0}},
     // Enough frames before it comes in to measure it all.
     {"CentredMegabyteMeasuredAhead", [] { return "c " + repeat("W", 1 << 20) + "\nc end\n"; },
      {630.0, 629.0, 628.0, 627.0, 626.0, 625.0, 624.0, 623.0, 622.0, 621.0, 599.0, 598.6, 300.0}},
