@@ -360,7 +360,33 @@ std::string left_edge_at_every_column() {
     return s;
 }
 
+// A thousand short rows of every kind, some empty.
+std::string thousand_rows() {
+    std::string s;
+    for (int i = 0; i < 1000; ++i) {
+        const std::string n = std::to_string(i);
+        switch (i % 5) {
+        case 0: s += "c Row " + n; break;
+        case 1: s += "l left " + n; break;
+        case 2: s += "r right " + n; break;
+        case 3: s += "b " + n + "|" + n; break;
+        default: break;
+        }
+        s += "\n";
+    }
+    return s;
+}
+
+// Frames a few rows apart from the start to past the end: the rows measured ahead are
+// partly used and partly dropped at every frame.
+std::vector<double> frames_through_thousand_rows() {
+    std::vector<double> scrolls;
+    for (double scroll = 630.0; scroll > -31000.0; scroll -= 157.25) scrolls.push_back(scroll);
+    return scrolls;
+}
+
 const AheadCase kAheadCases[] = {
+    {"ThousandRowsFrameByFrame", thousand_rows, frames_through_thousand_rows()},
     {"LeftEdgeCutsTheFirstGroupAtEveryColumn", left_edge_at_every_column,
      {0.0, -400.0, -800.0, -1200.0, -1500.0}},
     // Enough frames before it comes in to measure it all.
