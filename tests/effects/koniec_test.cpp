@@ -387,6 +387,15 @@ std::vector<double> frames_through_thousand_rows() {
 
 const AheadCase kAheadCases[] = {
     {"ThousandRowsFrameByFrame", thousand_rows, frames_through_thousand_rows()},
+    // The long row is left half measured above the screen; the rows measured next start
+    // from their own beginning.
+    {"JumpLeavesAHalfMeasuredRowAbove",
+     [] {
+         std::string s = "c " + repeat("W", 600000) + "\n";
+         for (int i = 1; i < 60; ++i) s += "l row " + std::to_string(i) + "\n";
+         return s;
+     },
+     {630.0, 629.0, -40.0, -41.0, -200.0, -600.0}},
     {"LeftEdgeCutsTheFirstGroupAtEveryColumn", left_edge_at_every_column,
      {0.0, -400.0, -800.0, -1200.0, -1500.0}},
     // Enough frames before it comes in to measure it all.
@@ -434,6 +443,33 @@ TEST_P(EfektKoniecAhead, RowsMeasuredAheadDrawAsInFull) {
         // Drawn from a copy, so that the effect's own list stays split only as far as it went.
         const TStringList copy = effect.FLines;
         fuzz::draw_credits_in_full(copy, scroll, expected);
+        ASSERT_EQ(0, std::memcmp(surface.pixels().data(), expected.pixels().data(), expected.pixels().size_bytes()))
+            << "scroll " << scroll;
+    }
+}
+
+// New text in the list: what was laid out or measured ahead for the old rows is dropped.
+TEST_F(EfektKoniec, NewTextDropsTheRowsMeasuredAhead) {
+    std::string before, after;
+    for (int i = 0; i < 60; ++i) {
+        before += "c " + repeat("O", 1 + i % 7) + "\n";
+        after += "l " + std::to_string(i * 37) + "\n";
+    }
+    write(before);
+    TEfektKoniec effect(0);
+    TDirectDrawSurface expected;
+    expected.SetSize(800, 600);
+    for (double scroll : {630.0, 629.0, 500.0}) {  // rows drawn and rows measured ahead
+        effect.FScroll = scroll;
+        effect.Render(surface);
+    }
+    effect.FLines.SetText(after);
+    for (double scroll : {499.0, 200.0}) {
+        surface.Fill(0);
+        expected.Fill(0);
+        effect.FScroll = scroll;
+        effect.Render(surface);
+        fuzz::draw_credits_in_full(effect.FLines, scroll, expected);
         ASSERT_EQ(0, std::memcmp(surface.pixels().data(), expected.pixels().data(), expected.pixels().size_bytes()))
             << "scroll " << scroll;
     }
