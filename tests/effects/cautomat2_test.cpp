@@ -221,7 +221,7 @@ TEST_F(EfektCAutomat2Test, StartsBlack800By600) {
 
 // PaintTile draws N, r, m and mode in that order, walks, and stamps the tile.
 TEST_F(EfektCAutomat2Test, PaintTileDrawsItsParametersThenWalks) {
-    for (std::uint32_t seed : {5u, 6u, 7u}) {
+    for (std::uint32_t seed : {5u, 6u, 7u, 0x9E3779B9u, 0xFFFFFFFFu}) {
         SCOPED_TRACE(seed);
         Effect effect(0);
         seed_random(seed);

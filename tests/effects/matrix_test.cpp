@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EfektMatrix, NoColumnWrapsOnTheFirstUpdate) {
-    for (std::uint32_t seed : {1u, 99u, 123456u}) {
+    for (std::uint32_t seed : {1u, 99u, 123456u, 0x9E3779B9u, 0xFFFFFFFFu}) {
         seed_random(seed);
         TEfektMatrix effect(0);
         std::array<double, TEfektMatrix::kCount> before{};

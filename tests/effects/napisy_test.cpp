@@ -172,7 +172,7 @@ TEST_F(EfektNapisyRender, DrawsInCaptionColour) {
 // overlap, so another order shows), in whatever font style the canvas had.
 TEST_F(EfektNapisyRender, WholeScreenMatchesTheModel) {
     const char* fonts[4] = {"Fixedsys", "Courier New", "Times New Roman", "Verdana"};
-    for (std::uint32_t seed : {3u, 41u}) {
+    for (std::uint32_t seed : {3u, 41u, 0x9E3779B9u, 0xFFFFFFFFu}) {
         for (bool bold : {false, true}) {
             SCOPED_TRACE(testing::Message() << "seed " << seed << (bold ? ", bold" : ""));
             seed_random(seed);

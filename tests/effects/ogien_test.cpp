@@ -34,7 +34,7 @@ class EfektOgienCell : public ::testing::TestWithParam<CellCase> {};
 
 TEST_P(EfektOgienCell, CasesInOrderWithOneDrawUnlessBlack) {
     const CellCase& c = GetParam();
-    for (std::uint32_t seed : {1u, 2u, 3u, 1000u}) {
+    for (std::uint32_t seed : {1u, 2u, 3u, 1000u, 0x9E3779B9u, 0xC0000000u, 0xFFFFFFFFu}) {
         seed_random(seed);
         const TColor got = TEfektOgien::next_cell(c.source, c.below);
         const std::uint32_t after = RandSeed;

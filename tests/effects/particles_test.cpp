@@ -64,7 +64,7 @@ TEST_P(EfektParticlesDeadStart, AllDeadWithoutDraws) {
 INSTANTIATE_TEST_SUITE_P(Modes, EfektParticlesDeadStart, ::testing::Values(2, 3, 4, -2, 1000));
 
 TEST(EfektParticles, MinusOnePicksModeWithOneDrawFirst) {
-    for (std::uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
+    for (std::uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 0x9E3779B9u, 0xFFFFFFFFu}) {
         seed_random(seed);
         const std::int32_t mode = Random(4);
         const std::uint32_t after_pick = RandSeed;
