@@ -101,8 +101,11 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"BytesAfterNulDoNotDecide", std::string("c \xC5\xBC\n\0\xB3", 7), {"c \xC5\xBC"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Missing or unreadable credits are not worth a word: the show simply ends without them.
 TEST_F(EfektKoniec, MissingFileGivesEmptyCredits) {
+    ::testing::internal::CaptureStderr();
     TEfektKoniec effect(0);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(effect.FLines.Count(), 0);
     effect.Update(100);
     effect.Update(5000);
@@ -112,7 +115,9 @@ TEST_F(EfektKoniec, MissingFileGivesEmptyCredits) {
 
 TEST_F(EfektKoniec, UnreadableFileGivesEmptyCredits) {
     std::filesystem::create_directory(dir_ / "Napisy.dat");
+    ::testing::internal::CaptureStderr();
     TEfektKoniec effect(0);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(effect.FLines.Count(), 0);
 }
 
@@ -448,30 +453,37 @@ TEST_P(EfektKoniecAhead, RowsMeasuredAheadDrawAsInFull) {
     }
 }
 
-// New text in the list: what was laid out or measured ahead for the old rows is dropped.
-TEST_F(EfektKoniec, NewTextDropsTheRowsMeasuredAhead) {
-    std::string before, after;
-    for (int i = 0; i < 60; ++i) {
-        before += "c " + repeat("O", 1 + i % 7) + "\n";
-        after += "l " + std::to_string(i * 37) + "\n";
-    }
-    write(before);
-    TEfektKoniec effect(0);
-    TDirectDrawSurface expected;
-    expected.SetSize(800, 600);
-    for (double scroll : {630.0, 629.0, 500.0}) {  // rows drawn and rows measured ahead
-        effect.FScroll = scroll;
-        effect.Render(surface);
-    }
-    effect.FLines.SetText(after);
-    for (double scroll : {499.0, 200.0}) {
-        surface.Fill(0);
-        expected.Fill(0);
-        effect.FScroll = scroll;
-        effect.Render(surface);
-        fuzz::draw_credits_in_full(effect.FLines, scroll, expected);
-        ASSERT_EQ(0, std::memcmp(surface.pixels().data(), expected.pixels().data(), expected.pixels().size_bytes()))
-            << "scroll " << scroll;
+// New text in the list: nothing laid out, measured ahead or half measured for the old rows is
+// used for the new ones. Row 40 is the first below the screen when the text changes; in the
+// second file it is long enough to be left half measured.
+TEST_F(EfektKoniec, NewTextDropsWhatWasMeasuredForTheOld) {
+    std::string after;
+    for (int i = 0; i < 80; ++i) after += "l " + std::to_string(i * 37) + "\n";
+    const int h = row_height();
+    const double scroll = 600.0 - 40.0 * h + 5.0;   // row 39's top on screen, row 40's below
+    for (bool long_row : {false, true}) {
+        SCOPED_TRACE(long_row ? "row 40 half measured" : "rows measured ahead");
+        std::string before;
+        for (int i = 0; i < 80; ++i)
+            before += "c " + (long_row && i == 40 ? repeat("W", 600000) : repeat("O", 1 + i % 7)) + "\n";
+        write(before);
+        TEfektKoniec effect(0);
+        TDirectDrawSurface expected;
+        expected.SetSize(800, 600);
+        for (double s : {scroll, scroll - 1.0}) {
+            effect.FScroll = s;
+            effect.Render(surface);
+        }
+        effect.FLines.SetText(after);
+        for (double s : {scroll - 2.0, scroll - 300.0}) {
+            surface.Fill(0);
+            expected.Fill(0);
+            effect.FScroll = s;
+            effect.Render(surface);
+            fuzz::draw_credits_in_full(effect.FLines, s, expected);
+            ASSERT_EQ(0, std::memcmp(surface.pixels().data(), expected.pixels().data(), expected.pixels().size_bytes()))
+                << "scroll " << s;
+        }
     }
 }
 
