@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RuleCase{"R5RoundsUp", 5, 0xFFFFFF, 9999, 1, -1},     // sqrt 4094.78 -> 4095
                       RuleCase{"R6Two", 6, 257, 0, 1, 2}, RuleCase{"R6One", 6, 0x100, 0, 3, 1},
                       RuleCase{"R6Zero", 6, 0xFFFFFF, 0, 100, 0}, RuleCase{"R7", 7, 257, 0, 1, 1},
-                      RuleCase{"R7Low", 7, 0xFFFFFF, 0, 100, -1},
+                      RuleCase{"R7Low", 7, 0xFFFFFF, 0, 100, -1}, RuleCase{"R7Truncates", 7, 11, 0, 2, 1},
                       RuleCase{"R10Two", 10, 0, 0, 5, 2},                    // 1.9589 -> 2
                       RuleCase{"R10MinusTwo", 10, 3, 11, 44, -2},            // -2.0077 -> -2
                       RuleCase{"R10NearOneAndAHalf", 10, 0, 0, 100, 2}),     // 1.5064 -> 2

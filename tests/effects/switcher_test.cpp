@@ -24,6 +24,10 @@
 
 namespace {
 
+// The pair the switcher holds before anything asked it, taken while the program starts, before
+// any test: the show's first cue meets it so, not as a reset leaves it.
+const std::pair<std::int32_t, std::int32_t> kHeldAtStart{LastKind, LastParam};
+
 int g_alive = 0;
 
 struct CountedEffect : TCustomEfekt {
@@ -112,6 +116,21 @@ TEST_F(Switcher, ConstructorFailureLeavesNoEffectAndHoldsRequest) {
     EXPECT_EQ(LastParam, 66);
     SetEffect(6, 66);       // not retried while the same pair is requested
     EXPECT_EQ(constructions, 2);
+}
+
+TEST(SwitcherStart, HoldsNoPairSoAFirstCueOfOneBuildsTheNoise) {
+    EXPECT_EQ(kHeldAtStart, std::make_pair(0, 0));
+}
+
+TEST_F(Switcher, ResetForgetsTheHeldPair) {
+    for (auto [kind, param] : {std::pair{1, 0}, std::pair{0, 5}}) {
+        SCOPED_TRACE(testing::Message() << kind << ", " << param);
+        constructions = 0;
+        SetEffect(kind, param);
+        reset_effects_unit();
+        SetEffect(kind, param);
+        EXPECT_EQ(constructions, 2);
+    }
 }
 
 // The real table: kind k makes the k-th effect class, nothing else makes one.
