@@ -392,11 +392,12 @@ std::vector<double> frames_through_thousand_rows() {
 
 const AheadCase kAheadCases[] = {
     {"ThousandRowsFrameByFrame", thousand_rows, frames_through_thousand_rows()},
-    // The long row is left half measured above the screen; the rows measured next start
-    // from their own beginning.
+    // The long row is left half measured above the screen, in the middle of a group of glyphs
+    // (three bytes each, so the frame's share of bytes ends inside one); the rows measured next
+    // start from their own beginning.
     {"JumpLeavesAHalfMeasuredRowAbove",
      [] {
-         std::string s = "c " + repeat("W", 600000) + "\n";
+         std::string s = "c " + repeat("\xE2\x82\xAC", 200000) + "\n";
          for (int i = 1; i < 60; ++i) s += "l row " + std::to_string(i) + "\n";
          return s;
      },
