@@ -51,6 +51,16 @@ INSTANTIATE_TEST_SUITE_P(
                       FallCase{"TickCounterWrapGivesSmallStep", 10.0, 100.0, 0xFFFFFFF6u, 490u, 60.0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Each update moves by the time since the one before, not since the first.
+TEST(EfektMatrix, StepsAddUpOverManyUpdates) {
+    seed_random(1);
+    TEfektMatrix effect(0);
+    effect.FElements[0].Y = 0.0;
+    effect.FElements[0].Speed = 100.0;
+    for (std::uint32_t tick : {700u, 800u, 900u, 1000u, 1250u}) effect.Update(tick);
+    EXPECT_EQ(effect.FElements[0].Y, 55.0);
+}
+
 TEST(EfektMatrix, NoColumnWrapsOnTheFirstUpdate) {
     for (std::uint32_t seed : {1u, 99u, 123456u, 0x9E3779B9u, 0xFFFFFFFFu}) {
         seed_random(seed);
