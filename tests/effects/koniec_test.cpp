@@ -398,7 +398,7 @@ const AheadCase kAheadCases[] = {
     {"JumpLeavesAHalfMeasuredRowAbove",
      [] {
          std::string s = "c " + repeat("\xE2\x82\xAC", 200000) + "\n";
-         for (int i = 1; i < 60; ++i) s += "l row " + std::to_string(i) + "\n";
+         for (int i = 1; i < 60; ++i) s += (i % 2 == 0 ? "c row " : "r row ") + std::to_string(i) + "\n";
          return s;
      },
      {630.0, 629.0, -40.0, -41.0, -200.0, -600.0}},
