@@ -45,7 +45,7 @@ std::vector<std::uint8_t> synchronous_step(const TEfektCAutomat1& e) {
 // Several seeds: a range one short (Random(126) for Random(127)) gives the same value for
 // many seeds, and only some show it.
 TEST(EfektCAutomat1, ConstructionDrawsColourThenCellsInRowOrder) {
-    for (std::uint32_t seed : {1234u, 0x9E3779B9u, 0xF0000000u, 0xDEADBEEFu, 0x7FFFFFFFu}) {
+    for (std::uint32_t seed : {3u, 1234u, 0x9E3779B9u, 0xF0000000u, 0xDEADBEEFu, 0x7FFFFFFFu}) {
         SCOPED_TRACE(seed);
         seed_random(seed);
         TEfektCAutomat1 effect(42);

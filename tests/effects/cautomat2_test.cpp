@@ -221,8 +221,9 @@ TEST_F(EfektCAutomat2Test, StartsBlack800By600) {
 
 // PaintTile draws N, r, m and mode in that order, walks, and stamps the tile.
 TEST_F(EfektCAutomat2Test, PaintTileDrawsItsParametersThenWalks) {
-    // 12, 13 and 20 draw rules 11, 9 and 7, where a range off by one draws another.
-    for (std::uint32_t seed : {5u, 6u, 7u, 12u, 13u, 20u, 0x9E3779B9u, 0xFFFFFFFFu}) {
+    // 12, 13 and 20 draw rules 11, 9 and 7, and 23 a length, where a range off by one draws
+    // another value; 23's walk also changes the tile at its last step (not every walk does).
+    for (std::uint32_t seed : {5u, 6u, 7u, 12u, 13u, 20u, 23u, 0x9E3779B9u, 0xFFFFFFFFu}) {
         SCOPED_TRACE(seed);
         Effect effect(0);
         seed_random(seed);

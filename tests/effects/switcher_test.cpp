@@ -133,6 +133,20 @@ TEST_F(Switcher, ResetForgetsTheHeldPair) {
     }
 }
 
+// Without a factory of its own, the switcher builds from the real table with the cue's kind
+// and parameter.
+TEST(SwitcherTable, SetEffectBuildsTheCuedKindWithItsParameter) {
+    reset_effects_unit();
+    set_effect_factory({});
+    SetEffect(5, 3);
+    EXPECT_NE(dynamic_cast<TEfektOgien*>(CurrentEffect.get()), nullptr);
+    SetEffect(9, 1);
+    const auto* particles = dynamic_cast<TEfektParticles*>(CurrentEffect.get());
+    ASSERT_NE(particles, nullptr);
+    EXPECT_EQ(particles->FMode, 1);
+    reset_effects_unit();
+}
+
 // The real table: kind k makes the k-th effect class, nothing else makes one.
 TEST(SwitcherTable, KindsOneToTenMakeTheirEffects) {
     auto display = make_offscreen_display();
