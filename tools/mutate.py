@@ -509,6 +509,8 @@ class Runner:
             mutants += file_mutants(rel, (REPO / rel).read_text())
         rng = random.Random(self.args.seed)
         rng.shuffle(mutants)
+        if self.args.retry:
+            mutants = only_listed(mutants, Path(self.args.retry).read_text())
         mutants = take_shard(mutants, self.args.shard)
         if self.args.max_mutants:
             mutants = mutants[:self.args.max_mutants]
@@ -555,6 +557,13 @@ class Runner:
         return 1 if results["survived"] else 0
 
 
+def only_listed(mutants, report):
+    """The mutants a report names (`file:line  change` lines, as under "# survived:"), so that
+    the survivors of a run can be tried again once tests are added."""
+    listed = {line.strip() for line in report.splitlines() if line.strip() and not line.startswith("#")}
+    return [m for m in mutants if m.describe() in listed]
+
+
 def take_shard(mutants, shard):
     """Every N-th mutant of the shuffled list, starting at the K-th: runs given 1/N to N/N,
     each with its own --work-dir, share the list without overlap, one per core."""
@@ -587,6 +596,7 @@ def parse_args(argv):
     p.add_argument("--budget", type=float, default=900, help="seconds to spend on mutants (default 900)")
     p.add_argument("--seed", type=int, default=1, help="order in which mutants are tried (default 1)")
     p.add_argument("--max-mutants", type=int, default=0, help="try at most this many (default all)")
+    p.add_argument("--retry", metavar="REPORT", help="only the mutants a report lists, e.g. the survivors of a run")
     p.add_argument("--shard", type=shard_arg, help="K/N: only every N-th mutant, from the K-th (runs side by side)")
     p.add_argument("--filter", help="gtest filter instead of the changed folder's suites")
     p.add_argument("--work-dir", default=f"/tmp/tolvik-mutate-{os.environ.get('USER', os.getuid())}",

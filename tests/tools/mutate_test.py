@@ -92,6 +92,12 @@ class TestSelection(unittest.TestCase):
             (tests / "ogien_test.cpp").write_text("TEST(Built, A) {}\nTEST(Later, B) {}\n")
             self.assertEqual(runner.filters("effects/efekt_ogien.cpp"), first)
 
+    def test_retry_takes_only_what_a_report_lists(self):
+        mutants = mutate.file_mutants("x.cpp", "int f(int a) {\n    return a + 1;\n}\n")
+        chosen = mutants[1]
+        report = f"# 9 of 9 mutants tried\n# survived:\n{chosen.describe()}\nother.cpp:1  statement deleted\n"
+        self.assertEqual(mutate.only_listed(mutants, report), [chosen])
+
     def test_shards_split_the_list_without_overlap_or_loss(self):
         mutants = list(range(11))
         shards = [mutate.take_shard(mutants, mutate.shard_arg(f"{k}/3")) for k in (1, 2, 3)]
