@@ -390,17 +390,24 @@ std::vector<double> frames_through_thousand_rows() {
     return scrolls;
 }
 
+// A row of 600 KB, then 59 rows made by `row`.
+template <class Row>
+std::string after_abandoned_row(Row row) {
+    std::string s = "c " + repeat("\xE2\x82\xAC", 200000) + "\n";
+    for (int i = 1; i < 60; ++i) s += row(i) + "\n";
+    return s;
+}
+
 const AheadCase kAheadCases[] = {
     {"ThousandRowsFrameByFrame", thousand_rows, frames_through_thousand_rows()},
     // The long row is left half measured above the screen, in the middle of a group of glyphs
     // (three bytes each, so the frame's share of bytes ends inside one); the rows measured next
-    // start from their own beginning.
-    {"JumpLeavesAHalfMeasuredRowAbove",
-     [] {
-         std::string s = "c " + repeat("\xE2\x82\xAC", 200000) + "\n";
-         for (int i = 1; i < 60; ++i) s += (i % 2 == 0 ? "c row " : "r row ") + std::to_string(i) + "\n";
-         return s;
-     },
+    // start from their own beginning: short ones, whose first glyphs show, and centred ones wide
+    // enough that the abandoned row's first group, were it kept, would end left of the screen.
+    {"JumpLeavesAHalfMeasuredRowAbove", [] { return after_abandoned_row([](int i) { return "c row " + std::to_string(i); }); },
+     {630.0, 629.0, -40.0, -41.0, -200.0, -600.0}},
+    {"JumpLeavesAHalfMeasuredRowAboveWideRows",
+     [] { return after_abandoned_row([](int i) { return "c " + std::to_string(i) + repeat("i", 3000); }); },
      {630.0, 629.0, -40.0, -41.0, -200.0, -600.0}},
     {"LeftEdgeCutsTheFirstGroupAtEveryColumn", left_edge_at_every_column,
      {0.0, -400.0, -800.0, -1200.0, -1500.0}},
