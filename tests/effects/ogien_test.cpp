@@ -175,7 +175,11 @@ TEST(EfektOgien, BottomBandStaysWhite) {
 TEST(EfektOgien, RenderFillsOnlyNonBlackCellsAsBlocks) {
     TEfektOgien effect(0);
     std::memset(effect.FCells, 0, sizeof effect.FCells);
-    effect.FCells[3][4] = RGB(255, 128, 0);
+    // A cell inside and one in each corner of the grid, the top row's included.
+    const struct { int col, row; TColor colour; } lit[] = {
+        {3, 4, RGB(255, 128, 0)}, {0, 0, RGB(200, 0, 0)}, {kCols - 1, 0, RGB(0, 200, 0)},
+        {0, kRows - 1, RGB(255, 255, 255)}, {kCols - 1, kRows - 1, RGB(24, 24, 24)}};
+    for (const auto& c : lit) effect.FCells[c.col][c.row] = c.colour;
     TDirectDrawSurface back;
     back.SetSize(800, 600);
     const TColor backdrop = RGB(0, 0, 255);  // stands in for anything already there
@@ -183,13 +187,12 @@ TEST(EfektOgien, RenderFillsOnlyNonBlackCellsAsBlocks) {
     back.Canvas().Brush.SetStyle(bsClear);  // left behind by an earlier effect
     effect.Render(back);
 
-    const TColor fire = Rgb565::unpack(Rgb565::pack(RGB(255, 128, 0)));
     const Picture& p = back.pixels();
-    for (int y = 28; y < 35; ++y)
-        for (int x = 21; x < 28; ++x) EXPECT_EQ(p.get_pixel(x, y), fire) << x << ", " << y;
-    EXPECT_EQ(p.get_pixel(20, 28), backdrop);
-    EXPECT_EQ(p.get_pixel(28, 28), backdrop);
-    EXPECT_EQ(p.get_pixel(21, 27), backdrop);
-    EXPECT_EQ(p.get_pixel(21, 35), backdrop);
-    EXPECT_EQ(p.get_pixel(0, 0), backdrop) << "black cells draw nothing";
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x) {
+            TColor want = backdrop;  // black cells draw nothing
+            for (const auto& c : lit)
+                if (x / 7 == c.col && y / 7 == c.row) want = Rgb565::unpack(Rgb565::pack(c.colour));
+            ASSERT_EQ(p.get_pixel(x, y), want) << x << ", " << y;
+        }
 }
