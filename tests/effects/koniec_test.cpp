@@ -352,15 +352,18 @@ std::string text_of_width(int width) {
 
 // Rows ending at the gap, far wider than the screen, whose first 256 glyphs (one group of
 // the search for the first glyph that shows) end their ink at every column from one advance
-// left of the screen's edge to one advance right of it.
+// left of the screen's edge to one advance right of it: with W, whose ink starts at its pen,
+// and with i, whose ink starts two pixels right of it.
 std::string left_edge_at_every_column() {
-    const GlyphBitmap& w = get_font("Verdana", 18, true).glyph(U'W');
     std::string s;
-    for (int edge = -w.advance; edge <= w.advance; ++edge) {
-        // The row's left end is kGapLeft - width, so the group's last ink ends at
-        // kGapLeft - tail - advance + (left + width).
-        const int tail = TEfektKoniec::kGapLeft - w.advance + w.left + w.width - edge;
-        s += "l " + repeat("W", 256) + text_of_width(tail) + "\n";
+    for (char c : {'W', 'i'}) {
+        const GlyphBitmap& g = get_font("Verdana", 18, true).glyph(static_cast<char32_t>(c));
+        for (int edge = -g.advance; edge <= g.advance; ++edge) {
+            // The row's left end is kGapLeft - width, so the group's last ink ends at
+            // kGapLeft - tail - advance + (left + width).
+            const int tail = TEfektKoniec::kGapLeft - g.advance + g.left + g.width - edge;
+            s += "l " + repeat(std::string(1, c), 256) + text_of_width(tail) + "\n";
+        }
     }
     return s;
 }
@@ -410,7 +413,7 @@ const AheadCase kAheadCases[] = {
      [] { return after_abandoned_row([](int i) { return "c " + std::to_string(i) + repeat("i", 3000); }); },
      {630.0, 629.0, -40.0, -41.0, -200.0, -600.0}},
     {"LeftEdgeCutsTheFirstGroupAtEveryColumn", left_edge_at_every_column,
-     {0.0, -400.0, -800.0, -1200.0, -1500.0}},
+     {0.0, -400.0, -800.0, -1200.0, -1600.0, -2000.0}},
     // Enough frames before it comes in to measure it all.
     {"CentredMegabyteMeasuredAhead", [] { return "c " + repeat("W", 1 << 20) + "\nc end\n"; },
      {630.0, 629.0, 628.0, 627.0, 626.0, 625.0, 624.0, 623.0, 622.0, 621.0, 599.0, 598.6, 300.0}},
