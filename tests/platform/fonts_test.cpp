@@ -123,7 +123,14 @@ TEST(Fonts, LongRunsOfOneMarkEndWhereTheRunEnds) {
         std::vector<std::pair<std::string_view, int>> marks;
         std::string_view tail;
     };
+    // A run just long enough to settle, then more text than a block: the rest is not skipped.
+    static const std::string digits = [] {
+        std::string t;
+        for (int i = 0; i < 500; ++i) t += "0123456789";
+        return t;
+    }();
     const Run runs[] = {
+        {{{"\xCC\x81", 300}}, digits},
         {{{"\xCC\x81", 5000}}, ""},
         {{{"\xCC\x81", 5000}}, "\xCC" "B"},
         {{{"\xE2\x83\x97", 3000}}, "\xE2\x83" "\xCC\x88" "B"},
@@ -288,6 +295,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Utf8Case{"Ascii", "Ab", {U'A', U'b'}},
                       Utf8Case{"Nul", std::string("a\0b", 3), {U'a', 0, U'b'}},
                       Utf8Case{"TwoBytes", "\xC5\x81\xC3\xB3", {0x141, 0xF3}},
+                      Utf8Case{"LowestTwoByteLead", "\xC2\xA7\xC2\x80", {0xA7, 0x80}},
                       Utf8Case{"ThreeBytes", "\xE2\x82\xAC", {0x20AC}},
                       Utf8Case{"FourBytes", "\xF0\x9F\x98\x80", {0x1F600}},
                       Utf8Case{"HighestCode", "\xF4\x8F\xBF\xBF", {0x10FFFF}},

@@ -91,6 +91,26 @@ TEST_P(TDirectDrawSurfaceCopy, CopiesClippedToBothSurfaces) {
         }
 }
 
+// A part of a surface copied onto itself, overlapping in every direction: the result is the
+// part as it was before the copy.
+TEST(TDirectDrawSurface, CopyWithinOneSurfaceTakesThePartAsItWas) {
+    const TRect part{6, 5, 26, 15};
+    for (auto [dx, dy] : {std::pair{0, 3}, std::pair{0, -3}, std::pair{4, 0}, std::pair{-4, 0}, std::pair{3, 2},
+                          std::pair{-3, -2}, std::pair{5, -1}}) {
+        SCOPED_TRACE(testing::Message() << dx << ", " << dy);
+        TDirectDrawSurface s, before;
+        number_pixels(s, 30, 20);
+        number_pixels(before, 30, 20);
+        s.Draw(part.Left + dx, part.Top + dy, part, s, false);
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 30; ++x) {
+                const int sx = x - dx, sy = y - dy;
+                const bool moved = sx >= part.Left && sx < part.Right && sy >= part.Top && sy < part.Bottom;
+                ASSERT_EQ(raw_at(s, x, y), raw_at(before, moved ? sx : x, moved ? sy : y)) << x << "," << y;
+            }
+    }
+}
+
 const CopyCase kCopyCases[] = {
     {"Whole", 0, 0, {0, 0, 30, 20}, false},
     {"PartOfSource", 5, 3, {4, 2, 14, 9}, false},
@@ -207,6 +227,9 @@ const RotateCase kRotateCases[] = {
     {"Transparent", 400, 300, 200, 150, {0, 0, 200, 150}, 0.5, 0.5, true, 13},
     {"SourceRectPastTheSource", 400, 300, 300, 250, {-50, -50, 250, 200}, 0.5, 0.5, false, 45},
     {"ClippedAtTheCorner", 5, 590, 200, 150, {0, 0, 200, 150}, 0.5, 0.5, false, 77},
+    // Past the right and bottom edges, where rows and columns that would fall off must be cut.
+    {"ClippedAtTheRightEdge", 760, 300, 200, 150, {0, 0, 200, 150}, 0.5, 0.5, false, 32},
+    {"ClippedAtTheBottomRight", 790, 580, 200, 150, {0, 0, 200, 150}, 0.5, 0.5, false, 45},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, TDirectDrawSurfaceRotateFast, ::testing::ValuesIn(kRotateCases),
                          [](const auto& info) { return std::string(info.param.name); });
