@@ -114,6 +114,37 @@ TEST(Fonts, LongRunOfOneMarkDrawsAsEveryCopyBlended) {
     }
 }
 
+// A smoothed glyph on a patterned picture of either format: each pixel moves from what was
+// there toward the colour by its coverage, rounded, and full coverage gives the colour itself.
+TEST(Fonts, GlyphBlendsEachPixelByItsCoverage) {
+    const GlyphBitmap& g = get_font("Verdana", 18, false).glyph('a');
+    int partial = 0;
+    for (int i = 0; i < g.width * g.rows; ++i) partial += g.coverage[i] > 0 && g.coverage[i] < 255;
+    ASSERT_GT(partial, 0) << "the glyph is smoothed";
+    const TColor colour = RGB(200, 90, 30);
+    for (PixelFormat format : {PixelFormat::Rgb565, PixelFormat::Xrgb8888}) {
+        Picture p(format), before(format);
+        for (Picture* q : {&p, &before}) {
+            q->resize(40, 40);
+            for (int y = 0; y < 40; ++y)
+                for (int x = 0; x < 40; ++x) q->set_pixel(x, y, RGB(x * 6, y * 6, (x + y) * 3));
+        }
+        const int pen = 10, baseline = 30;
+        draw_glyph(p, g, pen, baseline, colour);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x) {
+                const int gx = x - pen - g.left, gy = y - (baseline - g.top);
+                const unsigned a = gx >= 0 && gx < g.width && gy >= 0 && gy < g.rows ? g.coverage[gy * g.width + gx] : 0;
+                const TColor d = before.get_pixel(x, y);
+                auto channel = [&](unsigned dc, unsigned sc) { return (sc * a + dc * (255 - a) + 127) / 255; };
+                Picture want(format);
+                want.resize(1, 1);
+                want.set_pixel(0, 0, RGB(channel(R(d), R(colour)), channel(G(d), G(colour)), channel(B(d), B(colour))));
+                ASSERT_EQ(p.get_pixel(x, y), want.get_pixel(0, 0)) << x << ", " << y << " coverage " << a;
+            }
+    }
+}
+
 // Runs long enough to be compared a block at a time, of marks of two and three bytes, ending
 // in a whole copy, in part of one, or in another mark: the picture is still every copy blended.
 TEST(Fonts, LongRunsOfOneMarkEndWhereTheRunEnds) {

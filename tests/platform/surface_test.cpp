@@ -93,22 +93,27 @@ TEST_P(TDirectDrawSurfaceCopy, CopiesClippedToBothSurfaces) {
 
 // A part of a surface copied onto itself, overlapping in every direction: the result is the
 // part as it was before the copy.
+// Transparent too: the black pixels of the part leave what lies under them.
 TEST(TDirectDrawSurface, CopyWithinOneSurfaceTakesThePartAsItWas) {
     const TRect part{6, 5, 26, 15};
-    for (auto [dx, dy] : {std::pair{0, 3}, std::pair{0, -3}, std::pair{4, 0}, std::pair{-4, 0}, std::pair{3, 2},
-                          std::pair{-3, -2}, std::pair{5, -1}}) {
-        SCOPED_TRACE(testing::Message() << dx << ", " << dy);
-        TDirectDrawSurface s, before;
-        number_pixels(s, 30, 20);
-        number_pixels(before, 30, 20);
-        s.Draw(part.Left + dx, part.Top + dy, part, s, false);
-        for (int y = 0; y < 20; ++y)
-            for (int x = 0; x < 30; ++x) {
-                const int sx = x - dx, sy = y - dy;
-                const bool moved = sx >= part.Left && sx < part.Right && sy >= part.Top && sy < part.Bottom;
-                ASSERT_EQ(raw_at(s, x, y), raw_at(before, moved ? sx : x, moved ? sy : y)) << x << "," << y;
+    for (bool transparent : {false, true})
+        for (auto [dx, dy] : {std::pair{0, 3}, std::pair{0, -3}, std::pair{4, 0}, std::pair{-4, 0}, std::pair{3, 2},
+                              std::pair{-3, -2}, std::pair{5, -1}}) {
+            SCOPED_TRACE(testing::Message() << dx << ", " << dy << (transparent ? ", transparent" : ""));
+            TDirectDrawSurface s, before;
+            for (TDirectDrawSurface* t : {&s, &before}) {
+                number_pixels(*t, 30, 20);
+                for (int y = part.Top; y < part.Bottom; ++y) set_raw(*t, part.Left + (y % 3) * 7, y, 0);
             }
-    }
+            s.Draw(part.Left + dx, part.Top + dy, part, s, transparent);
+            for (int y = 0; y < 20; ++y)
+                for (int x = 0; x < 30; ++x) {
+                    const int sx = x - dx, sy = y - dy;
+                    const bool moved = sx >= part.Left && sx < part.Right && sy >= part.Top && sy < part.Bottom &&
+                                       !(transparent && raw_at(before, sx, sy) == 0);
+                    ASSERT_EQ(raw_at(s, x, y), raw_at(before, moved ? sx : x, moved ? sy : y)) << x << "," << y;
+                }
+        }
 }
 
 const CopyCase kCopyCases[] = {
@@ -192,7 +197,16 @@ TEST_P(TDirectDrawSurfaceRotateFast, MatchesTheFloatingPointReference) {
     for (int x = 0; x < 200; x += 7) set_raw(src, x, 40, 0);
     fast.SetSize(800, 600);
     ref.SetSize(800, 600);
+    // A transparent draw lays no black: over a backdrop that is not black, none may show.
+    constexpr Px kBackdrop = 0xF81F;
+    if (rc.transparent) fast.Fill(kBackdrop);
     fast.DrawRotate(rc.x, rc.y, rc.width, rc.height, rc.src, src, rc.cx, rc.cy, rc.transparent, rc.angle);
+    if (rc.transparent) {
+        for (int y = 0; y < 600; ++y)
+            for (int x = 0; x < 800; ++x) ASSERT_NE(raw_at(fast, x, y), 0) << x << "," << y;
+        fast.Fill(0);
+        fast.DrawRotate(rc.x, rc.y, rc.width, rc.height, rc.src, src, rc.cx, rc.cy, rc.transparent, rc.angle);
+    }
     draw_rotate_reference(ref, rc.x, rc.y, rc.width, rc.height, rc.src, src, rc.cx, rc.cy, rc.transparent, rc.angle);
     int drawn = 0, differ = 0;
     for (int y = 0; y < 600; ++y)
