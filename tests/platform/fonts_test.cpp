@@ -255,6 +255,32 @@ TEST_P(FontsBitmapStrike, ScalesByWholeFactors) {
             ASSERT_TRUE(v == 0 || v == 255);
             ASSERT_EQ(v, g.coverage[(y / k * k) * g.width + x / k * k]) << "at " << x << "," << y;
         }
+    // ... the block of the glyph at the strike's own size, in its place, for glyphs inked up to
+    // every edge of their bitmaps.
+    ASSERT_EQ(get_font("Fixedsys", 8, false).scale(), 1);
+    for (char32_t code : {U'A', U'|', U'_', U'W', U'\u2588'}) {
+        SCOPED_TRACE(static_cast<unsigned>(code));
+        const GlyphBitmap& one = get_font("Fixedsys", 8, false).glyph(code);
+        const GlyphBitmap& big = face.glyph(code);
+        EXPECT_EQ(big.left, one.left * k);
+        EXPECT_EQ(big.top, one.top * k);
+        ASSERT_EQ(big.width, one.width * k);
+        ASSERT_EQ(big.rows, one.rows * k);
+        for (int y = 0; y < big.rows; ++y)
+            for (int x = 0; x < big.width; ++x)
+                ASSERT_EQ(big.coverage[y * big.width + x], one.coverage[(y / k) * one.width + x / k]) << x << "," << y;
+    }
+}
+
+// Fixedsys's box for a character it lacks is a closed outline, inked along its top and bottom
+// rows: a strike glyph keeps every row of its bitmap, the first too.
+TEST(Fonts, StrikeGlyphKeepsItsFirstRow) {
+    FontFace& face = get_font("Fixedsys", 8, false);
+    if (!ends_with(face.file(), "/fixedsys.ttf")) GTEST_SKIP() << "Fixedsys resolved to " << face.file();
+    const GlyphBitmap& box = face.glyph(U'\u4E2D');
+    ASSERT_GT(box.rows, 2);
+    for (int row : {0, box.rows - 1})
+        for (int x = 0; x < box.width; ++x) EXPECT_EQ(box.coverage[row * box.width + x], 255) << x << " in row " << row;
 }
 
 // 11 px -> 15, 27 -> 30, 40 -> 45, 53 -> 60, 104 -> 105.
@@ -284,6 +310,18 @@ TEST(Fonts, BoldWithoutABoldFaceOverstrikesOnePixel) {
         }
     for (int i = 0; i < b.width * b.rows; ++i) inked_b += b.coverage[i] != 0;
     EXPECT_GT(inked_b, inked_r);
+    // Exactly: the regular glyph over itself one strike pixel (two pixels here) to the right.
+    for (char32_t code : {U'I', U'|', U'W', U'\u2588'}) {
+        SCOPED_TRACE(static_cast<unsigned>(code));
+        const GlyphBitmap& rg = regular.glyph(code);
+        const GlyphBitmap& bg = bold.glyph(code);
+        ASSERT_EQ(bg.width, rg.width + 2);
+        ASSERT_EQ(bg.rows, rg.rows);
+        auto regular_at = [&](int x, int y) { return x >= 0 && x < rg.width ? rg.coverage[y * rg.width + x] : 0; };
+        for (int y = 0; y < bg.rows; ++y)
+            for (int x = 0; x < bg.width; ++x)
+                ASSERT_EQ(bg.coverage[y * bg.width + x], std::max(regular_at(x, y), regular_at(x - 2, y))) << x << "," << y;
+    }
 }
 
 TEST(Fonts, BoldOutlineWithoutABoldFaceIsEmboldened) {
