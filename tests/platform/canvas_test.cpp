@@ -211,6 +211,28 @@ TEST(TCanvas, LineWithEndsAtTheIntegerLimitsIsClippedQuickly) {
     EXPECT_EQ(painted_box(p, clBlack), (Box{0, 5, 15, 5}));
 }
 
+// A picture shows the part of an ellipse that falls on it, the same pixels a larger picture
+// shows there: nothing more (no row spills into the next) and nothing less, on every edge.
+TEST(TCanvas, EllipseCutByAnEdgeIsTheWholeOneCut) {
+    const struct { int x1, y1, x2, y2; } boxes[] = {
+        {5, 5, 45, 45}, {-10, 8, 35, 30}, {8, -10, 30, 35}, {-25, -25, 45, 45}, {12, 3, 26, 17}};
+    for (const auto& b : boxes) {
+        SCOPED_TRACE(testing::Message() << b.x1 << "," << b.y1 << "," << b.x2 << "," << b.y2);
+        Picture small(PixelFormat::Rgb565), large(PixelFormat::Rgb565);
+        small.resize(20, 20);
+        large.resize(120, 120);
+        TCanvas cs(small), cl(large);
+        for (TCanvas* c : {&cs, &cl}) {
+            c->Pen.Color = kRed;
+            c->Brush.SetColor(kBlue);
+        }
+        cs.Ellipse(b.x1, b.y1, b.x2, b.y2);
+        cl.Ellipse(b.x1 + 50, b.y1 + 50, b.x2 + 50, b.y2 + 50);
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x) ASSERT_EQ(cs.GetPixel(x, y), cl.GetPixel(x + 50, y + 50)) << x << "," << y;
+    }
+}
+
 struct EllipseCase {
     const char* name;
     int x1, y1, x2, y2;
