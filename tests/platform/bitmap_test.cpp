@@ -30,8 +30,11 @@ TEST(TBitmap, GrowingKeepsOldPixelsAndWhitensNewOnes) {
     bmp.SetWidth(2);
     bmp.SetHeight(2);
     bmp.Canvas().SetPixel(1, 1, clBlack);
+    bmp.Canvas().SetPixel(0, 1, RGB(255, 0, 0));  // a colour a fresh bitmap could not have by chance
     bmp.SetWidth(3);
     EXPECT_EQ(bmp.Canvas().GetPixel(1, 1), clBlack);
+    EXPECT_EQ(bmp.Canvas().GetPixel(0, 1), RGB(255, 0, 0));
+    EXPECT_EQ(bmp.Canvas().GetPixel(0, 0), clWhite);
     EXPECT_EQ(bmp.Canvas().GetPixel(2, 1), clWhite);
 }
 
@@ -96,6 +99,8 @@ TEST(TDIB, CanvasWhiteReadsAsWhiteAndOutsideAsZero) {
     EXPECT_EQ(dib.Pixels(4, 4), 0x00FFFFFFu);
     EXPECT_EQ(dib.Pixels(5, 0), 0u);
     EXPECT_EQ(dib.Pixels(0, -1), 0u);
+    EXPECT_EQ(dib.Pixels(-1, 0), 0u);
+    EXPECT_EQ(dib.Pixels(4, 5), 0u);
 }
 
 TEST(TDIB, AbsurdSizeThrows) {

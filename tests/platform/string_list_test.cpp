@@ -143,6 +143,9 @@ INSTANTIATE_TEST_SUITE_P(
                       DecodeCase{"LastCodePoint", "\xf4\x8f\xbf\xbf", "\xf4\x8f\xbf\xbf"},
                       DecodeCase{"PastLastCodePoint", "\xf4\x90\x80\x80", "\xc3\xb4\xef\xbf\xbd\xe2\x82\xac\xe2\x82\xac"},
                       DecodeCase{"TruncatedFourByte", "\x61\xf0\x90\x80", "\x61\xc4\x91\xef\xbf\xbd\xe2\x82\xac"},
+                      // Every byte after the second must continue the sequence too.
+                      DecodeCase{"ThreeByteBadThird", "\xe2\x82" "A", "\xc3\xa2\xe2\x80\x9a" "A"},
+                      DecodeCase{"FourByteBadFourth", "\xf0\x90\x80" "A", "\xc4\x91\xef\xbf\xbd\xe2\x82\xac" "A"},
                       DecodeCase{"LeadF5", "\xf5\x80\x80\x80", "\xc5\x91\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac"},
                       // A long ASCII stretch, then one stray byte: the whole text is Windows-1250.
                       DecodeCase{"AsciiThenStrayByte", "abcdefghijklmnopq\xb3", "abcdefghijklmnopq\xc5\x82"}),
