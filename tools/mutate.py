@@ -27,10 +27,11 @@ from pathlib import Path
 REPO = Path(__file__).resolve().parent.parent
 
 # Which tests answer for a source folder. Effects draw with the platform, so a platform
-# change runs the effect tests too: they compare whole pictures.
+# change runs the effect tests too: they compare whole pictures. The reliability tests feed
+# the platform's readers files of every size and kind.
 TEST_FOLDERS = {
     "effects": ["effects"],
-    "platform": ["platform", "effects"],
+    "platform": ["platform", "effects", "reliability"],
     "app": ["app"],
 }
 
