@@ -68,6 +68,11 @@ TEST(TDIB, ScanLineOutsideTheRowsThrows) {
     EXPECT_NO_THROW(dib.ScanLine(2));
     EXPECT_THROW(dib.ScanLine(-1), std::out_of_range);
     EXPECT_THROW(dib.ScanLine(3), std::out_of_range);
+    try {
+        dib.ScanLine(3);
+    } catch (const std::out_of_range& e) {
+        EXPECT_STREQ(e.what(), "scan line 3 outside 0..2");
+    }
 }
 
 TEST(TDIB, ScanLineBytesAreBlueGreenRedFourth) {

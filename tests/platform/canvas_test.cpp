@@ -233,6 +233,22 @@ TEST(TCanvas, EllipseCutByAnEdgeIsTheWholeOneCut) {
     }
 }
 
+// A pixel written just outside any edge changes nothing, in either format.
+TEST(Picture, SetPixelOutsideChangesNothing) {
+    for (PixelFormat format : {PixelFormat::Rgb565, PixelFormat::Xrgb8888}) {
+        Picture p(format), before(format);
+        for (Picture* q : {&p, &before}) {
+            q->resize(6, 4);
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 6; ++x) q->set_pixel(x, y, RGB(x * 40, y * 60, 100));
+        }
+        for (auto [x, y] : {std::pair{6, 0}, std::pair{0, 4}, std::pair{-1, 1}, std::pair{2, -1}, std::pair{6, 3}})
+            p.set_pixel(x, y, clWhite);
+        ASSERT_EQ(std::vector<std::uint8_t>(p.data(), p.data() + p.size_bytes()),
+                  std::vector<std::uint8_t>(before.data(), before.data() + before.size_bytes()));
+    }
+}
+
 struct EllipseCase {
     const char* name;
     int x1, y1, x2, y2;
