@@ -233,6 +233,45 @@ TEST(TCanvas, EllipseCutByAnEdgeIsTheWholeOneCut) {
     }
 }
 
+// Each limit on its own refuses a size, and a size right at the limits is taken.
+TEST(Picture, SizeLimitsApplyEachOnItsOwn) {
+    const struct { int width, height; bool taken; } cases[] = {
+        {Picture::kMaxSide, 1, true},          {1, Picture::kMaxSide, true},
+        {Picture::kMaxSide + 1, 1, false},     {1, Picture::kMaxSide + 1, false},
+        {1 << 13, 1 << 13, true},              {(1 << 13) + 1, 1 << 13, false},  // 64 Mi pixels
+        {-3, 5, true},                         {5, -3, true}};
+    for (const auto& c : cases) {
+        Picture p(PixelFormat::Rgb565);
+        p.resize(2, 2);
+        if (c.taken) {
+            p.resize(c.width, c.height);
+            EXPECT_EQ(p.width(), std::max(c.width, 0)) << c.width << " x " << c.height;
+            EXPECT_EQ(p.height(), std::max(c.height, 0)) << c.width << " x " << c.height;
+        } else {
+            EXPECT_THROW(p.resize(c.width, c.height), std::length_error) << c.width << " x " << c.height;
+            EXPECT_EQ(p.width(), 2);
+        }
+    }
+}
+
+// Copies between the two formats carry every pixel, the first column and row too.
+TEST(Picture, CopyBetweenFormatsConvertsEveryPixel) {
+    for (auto [to, from] : {std::pair{PixelFormat::Rgb565, PixelFormat::Xrgb8888},
+                            std::pair{PixelFormat::Xrgb8888, PixelFormat::Rgb565}}) {
+        Picture src(from), dst(to), want(to);
+        src.resize(7, 5);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 7; ++x) src.set_pixel(x, y, RGB(x * 36 + 8, y * 50 + 4, 200 - x * 20));
+        dst.resize(7, 5);
+        want.resize(7, 5);
+        dst.copy_from(0, 0, src, TRect{0, 0, 7, 5}, false);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 7; ++x) want.set_pixel(x, y, src.get_pixel(x, y));
+        ASSERT_EQ(std::vector<std::uint8_t>(dst.data(), dst.data() + dst.size_bytes()),
+                  std::vector<std::uint8_t>(want.data(), want.data() + want.size_bytes()));
+    }
+}
+
 // A pixel written just outside any edge changes nothing, in either format.
 TEST(Picture, SetPixelOutsideChangesNothing) {
     for (PixelFormat format : {PixelFormat::Rgb565, PixelFormat::Xrgb8888}) {
