@@ -272,6 +272,30 @@ TEST(Picture, CopyBetweenFormatsConvertsEveryPixel) {
     }
 }
 
+// Without a brush an ellipse is its outline alone: exactly the pen's pixels of the same
+// ellipse drawn with a brush, the inside left as it was.
+TEST(TCanvas, ClearBrushEllipseIsTheFilledOnesOutline) {
+    const struct { int x1, y1, x2, y2; } boxes[] = {{10, 10, 40, 30}, {3, 4, 60, 9}, {20, 2, 26, 38}, {-8, 5, 30, 50}};
+    for (const auto& b : boxes) {
+        SCOPED_TRACE(testing::Message() << b.x1 << "," << b.y1 << "," << b.x2 << "," << b.y2);
+        Picture filled(PixelFormat::Rgb565), outline(PixelFormat::Rgb565);
+        filled.resize(64, 48);
+        outline.resize(64, 48);
+        TCanvas cf(filled), co(outline);
+        cf.Pen.Color = kRed;
+        cf.Brush.SetColor(kBlue);
+        cf.Ellipse(b.x1, b.y1, b.x2, b.y2);
+        co.Pen.Color = kRed;
+        co.Brush.SetStyle(bsClear);
+        co.Ellipse(b.x1, b.y1, b.x2, b.y2);
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const TColor f = cf.GetPixel(x, y);
+                ASSERT_EQ(co.GetPixel(x, y), f == kBlue ? clBlack : f) << x << "," << y;
+            }
+    }
+}
+
 // A pixel written just outside any edge changes nothing, in either format.
 TEST(Picture, SetPixelOutsideChangesNothing) {
     for (PixelFormat format : {PixelFormat::Rgb565, PixelFormat::Xrgb8888}) {
