@@ -272,6 +272,29 @@ TEST(Picture, CopyBetweenFormatsConvertsEveryPixel) {
     }
 }
 
+// A line crossing the picture's edges shows the pixels a larger picture shows there, going
+// either way along either axis.
+TEST(TCanvas, LineCutByAnEdgeIsTheWholeOneCut) {
+    const struct { int x1, y1, x2, y2; } lines[] = {
+        {-10, 5, 25, 12}, {25, 12, -10, 5}, {30, 3, 5, 9},   {5, 9, 30, 3},   {8, -12, 14, 30},
+        {14, 30, 8, -12}, {20, 1, 1, 20}, {-5, -5, 25, 25}, {25, 25, -5, -5}, {19, 10, 0, 10},
+        {-10, 5, 1, 5},   {30, 7, 18, 7}};  // one pixel on the picture: the end is left out
+    for (const auto& l : lines) {
+        SCOPED_TRACE(testing::Message() << l.x1 << "," << l.y1 << " to " << l.x2 << "," << l.y2);
+        Picture small(PixelFormat::Rgb565), large(PixelFormat::Rgb565);
+        small.resize(20, 20);
+        large.resize(120, 120);
+        TCanvas cs(small), cl(large);
+        cs.Pen.Color = cl.Pen.Color = kRed;
+        cs.MoveTo(l.x1, l.y1);
+        cs.LineTo(l.x2, l.y2);
+        cl.MoveTo(l.x1 + 50, l.y1 + 50);
+        cl.LineTo(l.x2 + 50, l.y2 + 50);
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x) ASSERT_EQ(cs.GetPixel(x, y), cl.GetPixel(x + 50, y + 50)) << x << "," << y;
+    }
+}
+
 // Without a brush an ellipse is its outline alone: exactly the pen's pixels of the same
 // ellipse drawn with a brush, the inside left as it was.
 TEST(TCanvas, ClearBrushEllipseIsTheFilledOnesOutline) {
