@@ -211,25 +211,31 @@ TEST(TCanvas, LineWithEndsAtTheIntegerLimitsIsClippedQuickly) {
     EXPECT_EQ(painted_box(p, clBlack), (Box{0, 5, 15, 5}));
 }
 
-// A picture shows the part of an ellipse that falls on it, the same pixels a larger picture
-// shows there: nothing more (no row spills into the next) and nothing less, on every edge.
+// Draws the same thing on a 20 x 20 picture and, moved by (50, 50), on a 120 x 120 one: the
+// small picture must show exactly the pixels the large one shows there, nothing more (no row
+// spilling into the next) and nothing less.
+template <class Draw>
+void expect_cut_of_larger(Draw draw) {
+    Picture small(PixelFormat::Rgb565), large(PixelFormat::Rgb565);
+    small.resize(20, 20);
+    large.resize(120, 120);
+    TCanvas cs(small), cl(large);
+    for (TCanvas* c : {&cs, &cl}) {
+        c->Pen.Color = kRed;
+        c->Brush.SetColor(kBlue);
+    }
+    draw(cs, 0);
+    draw(cl, 50);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x) ASSERT_EQ(cs.GetPixel(x, y), cl.GetPixel(x + 50, y + 50)) << x << "," << y;
+}
+
 TEST(TCanvas, EllipseCutByAnEdgeIsTheWholeOneCut) {
     const struct { int x1, y1, x2, y2; } boxes[] = {
         {5, 5, 45, 45}, {-10, 8, 35, 30}, {8, -10, 30, 35}, {-25, -25, 45, 45}, {12, 3, 26, 17}};
     for (const auto& b : boxes) {
         SCOPED_TRACE(testing::Message() << b.x1 << "," << b.y1 << "," << b.x2 << "," << b.y2);
-        Picture small(PixelFormat::Rgb565), large(PixelFormat::Rgb565);
-        small.resize(20, 20);
-        large.resize(120, 120);
-        TCanvas cs(small), cl(large);
-        for (TCanvas* c : {&cs, &cl}) {
-            c->Pen.Color = kRed;
-            c->Brush.SetColor(kBlue);
-        }
-        cs.Ellipse(b.x1, b.y1, b.x2, b.y2);
-        cl.Ellipse(b.x1 + 50, b.y1 + 50, b.x2 + 50, b.y2 + 50);
-        for (int y = 0; y < 20; ++y)
-            for (int x = 0; x < 20; ++x) ASSERT_EQ(cs.GetPixel(x, y), cl.GetPixel(x + 50, y + 50)) << x << "," << y;
+        expect_cut_of_larger([&](TCanvas& c, int d) { c.Ellipse(b.x1 + d, b.y1 + d, b.x2 + d, b.y2 + d); });
     }
 }
 
@@ -272,8 +278,7 @@ TEST(Picture, CopyBetweenFormatsConvertsEveryPixel) {
     }
 }
 
-// A line crossing the picture's edges shows the pixels a larger picture shows there, going
-// either way along either axis.
+// A line crossing the picture's edges, going either way along either axis.
 TEST(TCanvas, LineCutByAnEdgeIsTheWholeOneCut) {
     const struct { int x1, y1, x2, y2; } lines[] = {
         {-10, 5, 25, 12}, {25, 12, -10, 5}, {30, 3, 5, 9},   {5, 9, 30, 3},   {8, -12, 14, 30},
@@ -281,17 +286,10 @@ TEST(TCanvas, LineCutByAnEdgeIsTheWholeOneCut) {
         {-10, 5, 1, 5},   {30, 7, 18, 7}};  // one pixel on the picture: the end is left out
     for (const auto& l : lines) {
         SCOPED_TRACE(testing::Message() << l.x1 << "," << l.y1 << " to " << l.x2 << "," << l.y2);
-        Picture small(PixelFormat::Rgb565), large(PixelFormat::Rgb565);
-        small.resize(20, 20);
-        large.resize(120, 120);
-        TCanvas cs(small), cl(large);
-        cs.Pen.Color = cl.Pen.Color = kRed;
-        cs.MoveTo(l.x1, l.y1);
-        cs.LineTo(l.x2, l.y2);
-        cl.MoveTo(l.x1 + 50, l.y1 + 50);
-        cl.LineTo(l.x2 + 50, l.y2 + 50);
-        for (int y = 0; y < 20; ++y)
-            for (int x = 0; x < 20; ++x) ASSERT_EQ(cs.GetPixel(x, y), cl.GetPixel(x + 50, y + 50)) << x << "," << y;
+        expect_cut_of_larger([&](TCanvas& c, int d) {
+            c.MoveTo(l.x1 + d, l.y1 + d);
+            c.LineTo(l.x2 + d, l.y2 + d);
+        });
     }
 }
 
