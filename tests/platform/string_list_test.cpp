@@ -1,5 +1,6 @@
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,14 @@ const LineCase kLineCases[] = {
     {"LfCrIsTwoBreaks", "a\n\rb", {"a", "", "b"}},
     {"BlankLinesKept", "\n\nx", {"", "", "x"}},
     {"NulEndsText", std::string("a\nb\0c\nd", 7), {"a", "b"}},
+    // Lines longer than the few bytes looked at one by one, ending in every kind of break.
+    {"LongLines", std::string(40, 'a') + "\r\n" + std::string(50, 'b') + "\r" + std::string(60, 'c') + "\n" + std::string(45, 'd'),
+     {std::string(40, 'a'), std::string(50, 'b'), std::string(60, 'c'), std::string(45, 'd')}},
+    {"LongCrLines", std::string(33, 'a') + "\r" + std::string(70, 'b') + "\r\r" + std::string(34, 'c') + "\r",
+     {std::string(33, 'a'), std::string(70, 'b'), "", std::string(34, 'c')}},
 };
+
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
 
 class StringListLoad : public ::testing::TestWithParam<LineCase> {};
 
@@ -81,6 +89,42 @@ TEST_P(StringListSteps, SplitsTheSameInSteps) {
 
 INSTANTIATE_TEST_SUITE_P(Breaks, StringListSteps, ::testing::ValuesIn(kLineCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A step ahead finds no more lines than asked for, and looks no further than its bytes allow:
+// the credits count on a step's cost being bounded, whatever the file.
+TEST(StringList, IndexAheadKeepsToItsBounds) {
+    std::string lines;
+    for (int i = 10; i < 100; ++i) lines += "line " + std::to_string(i) + "\n"; // 8 bytes each
+    const struct {
+        const char* name;
+        std::string text;
+        std::size_t lines, bytes;
+        int known, unknown; // lines 0 .. known - 1 are known after one step, line `unknown` not
+    } cases[] = {
+        {"three lines asked", lines, 3, std::size_t(-1), 3, 3},
+        {"one line asked", lines, 1, std::size_t(-1), 1, 1},
+        {"20 bytes", lines, 1000, 20, 1, 2},  // line 2 ends at byte 23
+        {"a long line's break past the bytes", std::string(100, 'x') + "\ny", 5, 40, 0, 0},
+    };
+    for (const auto& c : cases) {
+        TStringList list;
+        list.SetText(c.text);
+        EXPECT_FALSE(list.IndexAhead(c.lines, c.bytes)) << c.name;
+        if (c.known > 0) EXPECT_TRUE(list.Known(c.known - 1)) << c.name;
+        EXPECT_FALSE(list.Known(c.unknown)) << c.name;
+    }
+}
+
+// Cleared, a list starts afresh: a line added then is the only one.
+TEST(StringList, AddAfterClearHoldsOnlyTheNewLine) {
+    TStringList list;
+    list.SetText(std::string("old\nlines"));
+    ASSERT_EQ(list.Count(), 2);
+    list.Clear();
+    list.Add("new");
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_EQ(list[0], "new");
+}
 
 // Lines added after a text keep it and its breaks as they were.
 TEST(StringList, AddAfterTextKeepsEveryLine) {
