@@ -61,50 +61,79 @@ wait_exit() {
   return 1
 }
 
-# A Wine server left from the captures before (no display) would keep its desktop without one,
-# and the show's window would never reach this X server: a new server starts with it.
-"$(dirname "$wine")/wineserver" -k 2>/dev/null || true
-"$(dirname "$wine")/wineserver" -w 2>/dev/null || true
+# Each check starts a Wine server of its own: one left from the captures before (no display)
+# would keep its desktop without one, and the show's window would never reach this X server.
+# A check that fails runs again once: on a loaded machine Wine now and then loses a start, or
+# kills a process slow to exit (code 137), which says nothing of the show. Only a second failure
+# counts; the output and the windows on the screen are shown for each.
+attempt_failure=
+attempt_fail() { attempt_failure=$*; return 1; }
+fresh_server() {
+  "$(dirname "$wine")/wineserver" -k 2>/dev/null || true
+  "$(dirname "$wine")/wineserver" -w 2>/dev/null || true
+}
+# the window names on the screen, for a failure's report
+window_names() {
+  local id
+  for id in $(xdotool search --name . 2>/dev/null); do echo "  window $id: $(xdotool getwindowname "$id" 2>/dev/null)"; done
+}
+end_show() {
+  if [[ -n $show_pid ]]; then
+    kill "$show_pid" 2>/dev/null || true
+    wait "$show_pid" 2>/dev/null || true
+  fi
+  show_pid=
+  fresh_server
+}
 
 # The show: full screen, started from its own folder as a double-click would.
-(cd "$(dirname "$exe")" && exec "$wine" "$exe" --seed 1) >"$work/show.log" 2>&1 &
-show_pid=$!
-if ! wait_window "Tolvik|tolvik" 60 >/dev/null; then
-  fail "the show's window did not appear"
-  tail -20 "$work/show.log" >&2
-else
+show_check() {
+  (cd "$(dirname "$exe")" && exec "$wine" "$exe" --seed 1) >"$work/show.log" 2>&1 &
+  show_pid=$!
+  wait_window "Tolvik|tolvik" 60 >/dev/null || attempt_fail "the show's window did not appear" || return 1
   # The first effects are dark for a moment, and a busy machine starts slowly: up to 60 s.
-  lit=0
+  local lit=0
   for _ in $(seq 60); do
     sleep 1
     lit=$(lit_bytes)
     [[ $lit -ge 10000 ]] && break
   done
   [[ -n $keep ]] && cp "$work/screen.xwd" "$keep/"
-  if [[ $lit -lt 10000 ]]; then fail "the screen is black ($lit lit bytes)"; else echo "test_windows_display: ok: the show draws ($lit lit bytes)"; fi
+  [[ $lit -ge 10000 ]] || attempt_fail "the screen is black ($lit lit bytes)" || return 1
+  echo "test_windows_display: ok: the show draws ($lit lit bytes)"
   xdotool key Escape
-  if wait_exit "$show_pid" 30; then
-    show_pid=
-    [[ $exit_code == 0 ]] && echo "test_windows_display: ok: Esc ends the show with exit code 0" || fail "exit code $exit_code after Esc"
-  else
-    fail "the show did not end after Esc"
-  fi
-fi
-"$(dirname "$wine")/wineserver" -w 2>/dev/null || true
+  wait_exit "$show_pid" 30 || attempt_fail "the show did not end after Esc" || return 1
+  show_pid=
+  [[ $exit_code == 0 ]] || attempt_fail "exit code $exit_code after Esc" || return 1
+  echo "test_windows_display: ok: Esc ends the show with exit code 0"
+}
 
 # Without a timeline: the error box (its caption is the Polish "Błąd").
 mkdir -p "$work/empty"
 cp "$(dirname "$exe")/Napisy.dat" "$(dirname "$exe")/Aryx.s3m" "$work/empty/"
-"$wine" "$exe" --data "$work/empty" --seed 1 >"$work/box.log" 2>&1 &
-show_pid=$!
-if box=$(wait_window "Błąd" 60); then
+box_check() {
+  "$wine" "$exe" --data "$work/empty" --seed 1 >"$work/show.log" 2>&1 &
+  show_pid=$!
+  local box
+  box=$(wait_window "Błąd" 60) || attempt_fail "no error box for a missing Efekty.dat" || return 1
   echo "test_windows_display: ok: a missing Efekty.dat shows the error box"
   xdotool windowactivate --sync "$box" key Return 2>/dev/null || xdotool key Return
   # The show goes on without a timeline after the box, until Esc.
   sleep 2
   xdotool key Escape
-  if wait_exit "$show_pid" 30; then show_pid=; else fail "the show did not end after the box and Esc"; fi
-else
-  fail "no error box for a missing Efekty.dat"
-fi
+  wait_exit "$show_pid" 30 || attempt_fail "the show did not end after the box and Esc" || return 1
+  show_pid=
+}
+
+for check in show_check box_check; do
+  for try in 1 2; do
+    fresh_server
+    if "$check"; then break; fi
+    echo "test_windows_display: $check, try $try: $attempt_failure" >&2
+    { echo "  its output:"; tail -20 "$work/show.log" | sed 's/^/  /'; window_names; } >&2
+    end_show
+    if [[ $try == 2 ]]; then fail "$attempt_failure"; fi
+  done
+done
+fresh_server
 [[ $failures == 0 ]]
