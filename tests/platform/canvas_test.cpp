@@ -446,6 +446,46 @@ TEST(TCanvas, EllipseOffTheEdgesIsClipped) {
     EXPECT_EQ(c.GetPixel(10, 4), kRed);
 }
 
+// The ellipse pixel by pixel against a model in exact integers: a pixel is in when its centre
+// lies inside the ellipse inscribed in the box, or on the row(s) through the centre, or in the
+// middle column(s); it is outline unless its four neighbours are in too.
+TEST(TCanvas, EllipseMatchesItsIntegerModel) {
+    const EllipseCase boxes[] = {
+        {"disc", 391, 291, 409, 309}, {"odd disc", 10, 10, 29, 29}, {"flat 2", 10, 40, 90, 42},
+        {"flat 3", 10, 40, 90, 43},   {"flat 4", 10, 40, 90, 44},   {"flat 5", 10, 40, 91, 45},
+        {"tall 4", 40, 2, 44, 62},    {"tall 3", 40, 2, 43, 61},    {"pixel", 5, 5, 6, 6},
+        {"pair", 5, 5, 7, 7},         {"3 x 5", 20, 20, 23, 25},    {"box", 10, 10, 40, 30},
+    };
+    for (const EllipseCase& e : boxes) {
+        const std::int64_t w = e.x2 - e.x1, h = e.y2 - e.y1;
+        // Twice the distance of a pixel's centre from the box's centre.
+        auto inside = [&](int x, int y) {
+            if (x < e.x1 || x >= e.x2 || y < e.y1 || y >= e.y2) return false;
+            const std::int64_t ex = 2 * (x - e.x1) + 1 - w, ey = 2 * (y - e.y1) + 1 - h;
+            return ex * ex * h * h + ey * ey * w * w <= w * w * h * h || std::llabs(ey) <= 1 || std::llabs(ex) <= 1;
+        };
+        for (const bool solid : {true, false}) {
+            Picture p(PixelFormat::Xrgb8888);
+            p.resize(100, 70);
+            if (e.x2 > 100) p.resize(800, 600);
+            TCanvas c(p);
+            c.Pen.Color = kRed;
+            if (solid) c.Brush.SetColor(kBlue);
+            else c.Brush.SetStyle(bsClear);
+            c.Ellipse(e.x1, e.y1, e.x2, e.y2);
+            for (int y = 0; y < p.height(); ++y)
+                for (int x = 0; x < p.width(); ++x) {
+                    TColor want = clBlack;
+                    if (inside(x, y)) {
+                        const bool inner = inside(x - 1, y) && inside(x + 1, y) && inside(x, y - 1) && inside(x, y + 1);
+                        want = !inner ? kRed : solid ? kBlue : clBlack;
+                    }
+                    ASSERT_EQ(p.get_pixel(x, y), want) << e.name << (solid ? " solid" : " clear") << " at " << x << "," << y;
+                }
+        }
+    }
+}
+
 TEST(TCanvas, BitmapDrawReplacesBlackPixelsToo) {
     TBitmap bmp;
     bmp.SetWidth(4);
@@ -551,4 +591,35 @@ TEST(TCanvas, StretchShrinksClipsAndConvertsToTheTarget) {
     EXPECT_EQ(c.GetPixel(7, 7), clBlack);
     c.StretchDraw(TRect{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, dib); // the middle of 2^32 pixels
     EXPECT_EQ(c.GetPixel(0, 0), kCycle[8 % 8]);
+}
+
+// Sizes of one pixel, and sources without pixels, against the sampling model on the whole picture.
+TEST(TCanvas, StretchOfSmallAndEmptySizesMatchesTheModel) {
+    const struct {
+        int sw, sh;
+        TRect dest;
+    } cases[] = {
+        {1, 1, {2, 1, 5, 3}}, {2, 3, {4, 4, 5, 5}}, {3, 1, {0, 6, 5, 7}}, {1, 4, {6, 0, 7, 2}},
+        {0, 4, {0, 0, 6, 6}}, {4, 0, {0, 0, 6, 6}},
+    };
+    for (const auto& k : cases) {
+        TDIB dib;
+        dib.SetSize(k.sw, k.sh, 32);
+        for (int y = 0; y < k.sh; ++y)
+            for (int x = 0; x < k.sw; ++x) dib.Canvas().SetPixel(x, y, RGB(40 + 50 * x, 40 + 50 * y, 200));
+        Picture p(PixelFormat::Xrgb8888);
+        p.resize(8, 8);
+        TCanvas c(p);
+        c.StretchDraw(k.dest, dib);
+        const int dw = k.dest.Right - k.dest.Left, dh = k.dest.Bottom - k.dest.Top;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                TColor want = clBlack;
+                if (k.sw > 0 && k.sh > 0 && x >= k.dest.Left && x < k.dest.Right && y >= k.dest.Top && y < k.dest.Bottom) {
+                    const int sx = (2 * (x - k.dest.Left) + 1) * k.sw / (2 * dw), sy = (2 * (y - k.dest.Top) + 1) * k.sh / (2 * dh);
+                    want = RGB(40 + 50 * sx, 40 + 50 * sy, 200);
+                }
+                ASSERT_EQ(c.GetPixel(x, y), want) << k.sw << "x" << k.sh << " at " << x << "," << y;
+            }
+    }
 }
