@@ -262,6 +262,8 @@ const RotateCase kRotateCases[] = {
     // A pivot outside the picture: its turned corners all lie to one side of it.
     {"PivotOutsideThePicture", 500, 200, 200, 150, {0, 0, 200, 150}, 1.6, -0.5, false, 20},
     {"PivotOutsideTurnedBack", 300, 350, 200, 150, {0, 0, 200, 150}, -0.4, 1.3, false, 150},
+    // Its right end lies past the largest int: the first source column covers the whole surface.
+    {"WiderThanAnInt", 0, 300, INT32_MAX, 150, {0, 0, 200, 150}, 0.0, 0.5, false, 0},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, TDirectDrawSurfaceRotateFast, ::testing::ValuesIn(kRotateCases),
                          [](const auto& info) { return std::string(info.param.name); });
