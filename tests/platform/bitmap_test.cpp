@@ -105,6 +105,7 @@ TEST(TDIB, CanvasWhiteReadsAsWhiteAndOutsideAsZero) {
     EXPECT_EQ(dib.Pixels(5, 0), 0u);
     EXPECT_EQ(dib.Pixels(0, -1), 0u);
     EXPECT_EQ(dib.Pixels(-1, 0), 0u);
+    EXPECT_EQ(dib.Pixels(-1, 1), 0u); // just before row 1 lies row 0's last pixel
     EXPECT_EQ(dib.Pixels(4, 5), 0u);
 }
 

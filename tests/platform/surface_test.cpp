@@ -175,6 +175,16 @@ TEST(TDirectDrawSurface, RotateByZeroIsAPlainCopy) {
         }
 }
 
+// A long row scaled by 1.5: every pixel takes the source pixel under its centre,
+// (2x + 1) * 3 / 4, to the last one; the fixed-point steps must not drift along the row.
+TEST(TDirectDrawSurface, RotateOfALongScaledRowDoesNotDrift) {
+    TDirectDrawSurface src, dst;
+    number_pixels(src, 30000, 1);
+    dst.SetSize(20000, 1);
+    dst.DrawRotate(0, 0, 20000, 1, TRect{0, 0, 30000, 1}, src, 0.0, 0.0, false, 0);
+    for (int x = 0; x < 20000; ++x) ASSERT_EQ(raw_at(dst, x, 0), raw_at(src, (2 * x + 1) * 3 / 4, 0)) << x;
+}
+
 struct RotateCase {
     const char* name;
     int x, y, width, height;
@@ -244,6 +254,16 @@ const RotateCase kRotateCases[] = {
     // Past the right and bottom edges, where rows and columns that would fall off must be cut.
     {"ClippedAtTheRightEdge", 760, 300, 200, 150, {0, 0, 200, 150}, 0.5, 0.5, false, 32},
     {"ClippedAtTheBottomRight", 790, 580, 200, 150, {0, 0, 200, 150}, 0.5, 0.5, false, 45},
+    // Odd sides about the centre put pixel centres on source borders, which take the pixel
+    // right of or below the border; the row or column on the first border must not be lost.
+    {"OddSidesOnBorders", 400, 300, 199, 149, {0, 0, 199, 149}, 0.5, 0.5, false, 0},
+    {"OneColumn", 400, 300, 1, 150, {100, 0, 101, 150}, 0.5, 0.5, false, 0},
+    {"OneRow", 400, 300, 200, 1, {0, 75, 200, 76}, 0.5, 0.5, false, 0},
+    // A pivot outside the picture: its turned corners all lie to one side of it.
+    {"PivotOutsideThePicture", 500, 200, 200, 150, {0, 0, 200, 150}, 1.6, -0.5, false, 20},
+    {"PivotOutsideTurnedBack", 300, 350, 200, 150, {0, 0, 200, 150}, -0.4, 1.3, false, 150},
+    // Its right end lies past the largest int: the first source column covers the whole surface.
+    {"WiderThanAnInt", 0, 300, INT32_MAX, 150, {0, 0, 200, 150}, 0.0, 0.5, false, 0},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, TDirectDrawSurfaceRotateFast, ::testing::ValuesIn(kRotateCases),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -265,6 +285,9 @@ TEST_P(TDirectDrawSurfaceScaledSkip, DrawsNothing) {
     dst.SetSize(100, 100);
     dst.DrawRotate(50, 50, sc.width, sc.height, sc.src, src, 0.5, 0.5, false, 10);
     dst.DrawWave(0, 0, sc.width, sc.height, sc.src, src, false, 5, 30, 7);
+    // The models the fast draws are compared with skip them too.
+    draw_rotate_reference(dst, 50, 50, sc.width, sc.height, sc.src, src, 0.5, 0.5, false, 10);
+    draw_wave_reference(dst, 0, 0, sc.width, sc.height, sc.src, src, false, 5, 30, 7);
     for (int y = 0; y < 100; ++y)
         for (int x = 0; x < 100; ++x) ASSERT_EQ(raw_at(dst, x, y), 0) << x << "," << y;
 }
@@ -274,6 +297,7 @@ const SkipCase kSkipCases[] = {
     {"NegativeSize", -50, -40, {0, 0, 50, 40}},   {"EmptySourceRect", 50, 40, {10, 10, 10, 30}},
     {"ReversedSourceRect", 50, 40, {40, 30, 0, 0}}, {"SourceRectOutside", 50, 40, {50, 0, 90, 40}},
     {"SourceRectAbove", 50, 40, {0, -40, 50, 0}},
+    {"NegativeWidthOnly", -50, 40, {0, 0, 50, 40}}, {"NegativeHeightOnly", 50, -40, {0, 0, 50, 40}},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, TDirectDrawSurfaceScaledSkip, ::testing::ValuesIn(kSkipCases),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -323,13 +347,17 @@ TEST_P(TDirectDrawSurfaceWave, MatchesTheFloatingPointReference) {
     for (int x = 0; x < 200; x += 5) set_raw(src, x, 70, 0);
     fast.SetSize(400, 300);
     ref.SetSize(400, 300);
+    // Over a backdrop that is not black: an opaque draw lays its black pixels, a transparent one none.
+    constexpr Px kBackdrop = 0xF81F;
+    fast.Fill(kBackdrop);
+    ref.Fill(kBackdrop);
     fast.DrawWave(wc.x, wc.y, wc.width, wc.height, wc.src, src, wc.transparent, wc.amplitude, wc.wave_length, wc.phase);
     draw_wave_reference(ref, wc.x, wc.y, wc.width, wc.height, wc.src, src, wc.transparent, wc.amplitude,
                         wc.wave_length, wc.phase);
     int drawn = 0;
     for (int y = 0; y < 300; ++y)
         for (int x = 0; x < 400; ++x) {
-            drawn += raw_at(ref, x, y) != 0;
+            drawn += raw_at(ref, x, y) != kBackdrop;
             ASSERT_EQ(raw_at(fast, x, y), raw_at(ref, x, y)) << x << "," << y;
         }
     EXPECT_GT(drawn, 0);
@@ -347,6 +375,12 @@ const WaveCase kWaveCases[] = {
     {"Transparent", 100, 50, 200, 150, {0, 0, 200, 150}, true, 8, 64, 5},
     {"ClippedOnEverySide", -40, -30, 480, 360, {0, 0, 200, 150}, false, 50, 90, 0},
     {"SourceRectPastTheSource", 50, 50, 260, 170, {-30, -10, 230, 160}, false, 7, 45, 12},
+    // Column 100's centre maps exactly onto the source's right edge (100.5 * 400 / 201 = 200).
+    {"RightEdgeOnAColumnCentre", 50, 50, 201, 150, {0, 0, 400, 150}, false, 7, 45, 12},
+    {"TransparentEnlarged", 10, 10, 380, 280, {0, 0, 200, 150}, true, 12, 60, 0},
+    {"TransparentShrunk", 10, 10, 70, 50, {20, 10, 180, 140}, true, 4, 20, 30},
+    {"OneColumn", 100, 50, 1, 150, {100, 0, 101, 150}, false, 9, 40, 3},
+    {"OneRow", 100, 50, 200, 1, {0, 75, 200, 76}, false, 9, 40, 3},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, TDirectDrawSurfaceWave, ::testing::ValuesIn(kWaveCases),
                          [](const auto& info) { return std::string(info.param.name); });
