@@ -47,14 +47,14 @@ int angle_index(int angle) { return ((angle % 256) + 256) % 256; } // also for n
 // The part of the source rectangle that lies on the source, as offsets from its top-left:
 // columns u_lo .. u_hi-1, rows v_lo .. v_hi-1. Pixels of the rectangle off the source are not drawn.
 struct SourceWindow {
-    int u_lo, u_hi, v_lo, v_hi;
+    std::int64_t u_lo, u_hi, v_lo, v_hi; // a rectangle may start 2^31 pixels before the source
     bool empty() const { return u_lo >= u_hi || v_lo >= v_hi; }
 };
 
 SourceWindow source_window(const TRect& src, const Picture& source) {
-    const auto lo = [](std::int64_t start) { return static_cast<int>(std::max<std::int64_t>(0, -start)); };
+    const auto lo = [](std::int64_t start) { return std::max<std::int64_t>(0, -start); };
     const auto hi = [](std::int64_t start, std::int64_t size, std::int64_t limit) {
-        return static_cast<int>(std::clamp<std::int64_t>(limit - start, -1, size));
+        return std::clamp<std::int64_t>(limit - start, -1, size);
     };
     return {lo(src.Left), hi(src.Left, rect_width(src), source.width()), lo(src.Top),
             hi(src.Top, rect_height(src), source.height())};
@@ -106,6 +106,9 @@ void rotate_rows(Picture& dst, const Picture& src, std::int64_t src_origin, std:
     const std::int64_t v_lo = std::int64_t{win.v_lo} << 16, v_hi = std::int64_t{win.v_hi} << 16;
     const std::ptrdiff_t src_stride = src.pitch() / 2;
     const Px* sbase = src.row_as<Rgb565>(0);
+    // The window's first pixel: steps count from there, so that they fit 32 bits however far
+    // before the source the rectangle starts.
+    const std::int64_t window_origin = src_origin + win.v_lo * src_stride + win.u_lo;
     const double ox = static_cast<double>(bx0) + 0.5 - x;
     for (std::int64_t py = by0; py < by1; ++py) {
         // Each row starts afresh from floating point; within it, exact 16.16 steps.
@@ -118,12 +121,13 @@ void rotate_rows(Picture& dst, const Picture& src, std::int64_t src_origin, std:
         clip_linear(u0, du, u_lo, u_hi, t0, t1);
         clip_linear(v0, dv, v_lo, v_hi, t0, t1);
         if (t0 >= t1) continue;
-        // Inside the window both coordinates fit 32 bits (sides are at most 32767 pixels).
-        std::int32_t u = static_cast<std::int32_t>(u0 + t0 * du), v = static_cast<std::int32_t>(v0 + t0 * dv);
-        const std::int32_t su = static_cast<std::int32_t>(du), sv = static_cast<std::int32_t>(dv);
+        // Inside the window, offsets from its start fit 32 bits (sides are at most 32767 pixels);
+        // unsigned, so the step past the last pixel wraps harmlessly.
+        std::uint32_t u = static_cast<std::uint32_t>(u0 + t0 * du - u_lo), v = static_cast<std::uint32_t>(v0 + t0 * dv - v_lo);
+        const std::uint32_t su = static_cast<std::uint32_t>(du), sv = static_cast<std::uint32_t>(dv);
         Px* d = dst.row_as<Rgb565>(static_cast<int>(py)) + bx0;
         for (std::int64_t t = t0; t < t1; ++t, u += su, v += sv) {
-            const Px p = sbase[src_origin + (v >> 16) * src_stride + (u >> 16)];
+            const Px p = sbase[window_origin + (v >> 16) * src_stride + (u >> 16)];
             if (!Transparent || p != 0) d[t] = p;
         }
     }
@@ -197,10 +201,14 @@ void TDirectDrawSurface::DrawWave(int x, int y, int width, int height, const TRe
     const std::uint32_t start = static_cast<std::uint32_t>(phase) << 16, step = wave_increment(wave_length);
     const std::int64_t sw = rect_width(src), sh = rect_height(src);
     const bool unscaled = sw == width;
-    // Columns c whose source column (c + 0.5) * sw / width lies in the window.
-    const std::int64_t c_lo = std::max<std::int64_t>(0, ceil_div(2 * std::int64_t{width} * win.u_lo - sw, 2 * sw));
-    const std::int64_t c_hi =
-        std::min<std::int64_t>(width, ceil_div(2 * std::int64_t{width} * win.u_hi - sw, 2 * sw));
+    // Columns c whose source column (c + 0.5) * sw / width lies in the window: from the first
+    // whose column reaches u_lo to the first that reaches u_hi. Wide, as width * u may pass 2^63.
+    const auto first_column_reaching = [&](std::int64_t u) {
+        const __int128 num = static_cast<__int128>(2 * std::int64_t{width}) * u - sw, den = 2 * sw;
+        const __int128 c = num >= 0 ? (num + den - 1) / den : -(-num / den);
+        return static_cast<std::int64_t>(std::clamp<__int128>(c, 0, width));
+    };
+    const std::int64_t c_lo = first_column_reaching(win.u_lo), c_hi = first_column_reaching(win.u_hi);
     const std::ptrdiff_t src_stride = source.pixels().pitch() / 2;
     const Px* sbase = source.pixels().row_as<Rgb565>(0);
 

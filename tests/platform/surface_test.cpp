@@ -264,6 +264,11 @@ const RotateCase kRotateCases[] = {
     {"PivotOutsideTurnedBack", 300, 350, 200, 150, {0, 0, 200, 150}, -0.4, 1.3, false, 150},
     // Its right end lies past the largest int: the first source column covers the whole surface.
     {"WiderThanAnInt", 0, 300, INT32_MAX, 150, {0, 0, 200, 150}, 0.0, 0.5, false, 0},
+    // A rectangle starting a whole side's worth of pixels before the source, drawn so that the
+    // source itself lands on the surface.
+    {"SourceRectFarLeft", -32667, 50, 32967, 150, {-32767, 0, 200, 150}, 0.0, 0.0, false, 0},
+    {"SourceRectFarAbove", 100, -32717, 200, 32917, {0, -32767, 200, 150}, 0.0, 0.0, false, 0},
+    {"SourceRectFarLeftTurned", 400, 300, 32967, 150, {-32767, 0, 200, 150}, 32867.0 / 32967, 0.5, true, 3},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, TDirectDrawSurfaceRotateFast, ::testing::ValuesIn(kRotateCases),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -381,6 +386,8 @@ const WaveCase kWaveCases[] = {
     {"TransparentShrunk", 10, 10, 70, 50, {20, 10, 180, 140}, true, 4, 20, 30},
     {"OneColumn", 100, 50, 1, 150, {100, 0, 101, 150}, false, 9, 40, 3},
     {"OneRow", 100, 50, 200, 1, {0, 75, 200, 76}, false, 9, 40, 3},
+    {"SourceRectFarLeft", -32667, 50, 32967, 150, {-32767, 0, 200, 150}, false, 9, 40, 3},
+    {"SourceRectFarLeftScaled", -16333, 50, 16483, 150, {-32767, 0, 200, 150}, false, 9, 40, 3},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, TDirectDrawSurfaceWave, ::testing::ValuesIn(kWaveCases),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -400,6 +407,11 @@ TEST(TDirectDrawSurface, ExtremeArgumentsStayOnTheSurfaces) {
     dst.Draw(INT32_MIN, INT32_MAX, all, src, false);
     dst.Draw(-10, -10, TRect{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, src, false); // source far off
     dst.Draw(-10, -10, TRect{-5, -5, INT32_MAX, INT32_MAX}, src, false);
+    // Rectangles from the int's lower limit, which a window offset in an int cannot reach.
+    dst.DrawRotate(0, 0, 100, 80, TRect{INT32_MIN, INT32_MIN, 50, 40}, src, 0.5, 0.5, false, 3);
+    dst.DrawRotate(0, 0, 100, 80, TRect{INT32_MIN, 0, INT32_MAX, 40}, src, 0.5, 0.5, true, 0);
+    dst.DrawWave(0, 0, 100, 80, TRect{INT32_MIN, INT32_MIN, 50, 40}, src, false, 3, 20, 0);
+    dst.DrawWave(0, 0, INT32_MAX, 80, TRect{INT32_MIN, 0, INT32_MAX, 40}, src, true, 3, 20, 0);
     EXPECT_EQ(raw_at(dst, 0, 0), raw_at(src, 5, 5));
     EXPECT_EQ(raw_at(dst, 44, 34), raw_at(src, 49, 39));
 }
