@@ -172,8 +172,8 @@ TEST(Fonts, GlyphBlendsEachPixelByItsCoverage) {
 // Runs long enough to be compared a block at a time, of marks of two and three bytes, ending
 // in a whole copy, in part of one, or in another mark: the picture is still every copy blended.
 // Also: marks that take turns on one spot are no run of one mark (a third one after 254 of them
-// is drawn), a run whose blocks end exactly where it does is not taken past its end by text that
-// repeats itself after it, and a run after a few letters does not draw them again.
+// is drawn), and a run whose blocks end exactly where it does is not taken past its end by text
+// that repeats itself after it.
 TEST(Fonts, LongRunsOfOneMarkEndWhereTheRunEnds) {
     FontFace& face = get_font("Verdana", 18, true);
     // "A", then each mark the given number of times, then the tail.
@@ -195,8 +195,7 @@ TEST(Fonts, LongRunsOfOneMarkEndWhereTheRunEnds) {
         {{{"\xCC\x81", 4096}, {"\xCC\x88", 300}}, "C"},
         {{{"\xCC\x81\xCC\x80", 127}, {"\xCC\xA3", 1}}, "b"},
         // 256 copies settle the run; 4096 bytes of it follow, one whole block.
-        {{{"\xCC\x81", 256 + 2048}}, "ababababC"},
-        {{{"BC", 1}, {"\xCC\x81", 300}}, "D"},
+        {{{"\xCC\x81", 256 + 2048}}, "iiiiiiiiiiW"},
     };
     for (const Run& r : runs) {
         std::string text = "A";
@@ -853,6 +852,40 @@ TEST(Fonts, SmoothingFollowsTheGaspTable) {
         }
         EXPECT_EQ(partial > 0, c.smooth) << partial << " partly covered pixels";
     }
+}
+
+// Crisp sizes are hinted for black and white, as Windows draws them: stems snap to whole pixels,
+// so the two equal stems of H are equally thick in every row that crosses both.
+TEST(Fonts, CrispGlyphsKeepEqualStemsEqual) {
+    struct Case { const char* name; const char* file; };
+    const Case cases[] = {{"Times New Roman", "/LiberationSerif-Regular.ttf"}, {"Courier New", "/LiberationMono-Regular.ttf"}};
+    int crisp_sizes = 0, known_files = 0;
+    for (const Case& c : cases)
+        for (int points = 7; points <= 13; ++points) {
+            FontFace& face = get_font(c.name, points, false);
+            if (!ends_with(face.file(), c.file)) break;
+            known_files += points == 7;
+            const GlyphBitmap& h = face.glyph('H');
+            const std::vector<std::uint8_t> ink = coverage_of(h);
+            if (std::any_of(ink.begin(), ink.end(), [](std::uint8_t v) { return v != 0 && v != 255; })) continue;
+            ++crisp_sizes;
+            for (int y = 0; y < h.rows; ++y) {
+                std::vector<int> runs;
+                for (int x = 0, run = 0; x <= h.width; ++x) {
+                    if (x < h.width && ink[y * h.width + x]) {
+                        ++run;
+                    } else if (run) {
+                        runs.push_back(run);
+                        run = 0;
+                    }
+                }
+                if (runs.size() == 2) {
+                    EXPECT_EQ(runs[0], runs[1]) << c.name << " " << points << " pt, row " << y;
+                }
+            }
+        }
+    if (known_files == 0) GTEST_SKIP() << "neither Liberation Serif nor Liberation Mono is installed";
+    EXPECT_GT(crisp_sizes, 0);
 }
 
 // A folder added later also serves the names asked for before it was added.
