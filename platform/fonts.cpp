@@ -101,7 +101,8 @@ public:
         if (FT_New_Face(lib, font.file.c_str(), font.index, &face) != 0)
             throw FontError("cannot open font file " + font.file);
         face_.reset(face);
-        FT_Select_Charmap(face, FT_ENCODING_UNICODE); // keeps the default charmap when there is none
+        // A font without a Unicode map opens with no map selected; a symbol font's is the one to use.
+        if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0) FT_Select_Charmap(face, FT_ENCODING_MS_SYMBOL);
         // Judged from the file itself: fontconfig's own synthetic-bold rule may or may not be configured.
         const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
         bool face_is_bold = (face->style_flags & FT_STYLE_FLAG_BOLD) != 0 ||

@@ -749,6 +749,17 @@ const OddFont kOddFonts[] = {
          put_be16(f, table_at(f, "OS/2") + kWinDescent, 0);
      }},
     {"Odd No Gasp", [](std::string& f) { f.replace(table_record(f, "gasp"), 4, "gasq"); }},
+    // Only a symbol map (Windows, encoding 0), keeping DejaVu's own codes: the Unicode maps
+    // renamed to it, and the Unicode platform's to an unknown one.
+    {"Odd Symbols",
+     [](std::string& f) {
+         const std::size_t cmap = table_at(f, "cmap");
+         for (std::size_t i = 0, n = get_be(f, cmap + 2, 2); i < n; ++i) {
+             const std::size_t record = cmap + 4 + 8 * i;
+             if (get_be(f, record, 2) == 3) put_be16(f, record + 2, 0);
+             else if (get_be(f, record, 2) == 0) put_be16(f, record, 4);
+         }
+     }},
 };
 
 // Writes the changed copies into a new folder; empty when DejaVu Sans is not installed.
@@ -824,6 +835,21 @@ TEST(Fonts, OddFilesWeight) {
         FontFace& face = get_font(c.family, 12, true);
         ASSERT_EQ(std::filesystem::path(face.file()).parent_path(), std::filesystem::path(folder)) << c.family;
         EXPECT_EQ(face.synthetic_bold(), c.synthetic) << c.family;
+    }
+}
+
+// A font with only a symbol map draws its characters, not the missing-glyph box.
+TEST(Fonts, SymbolMapOnlyFontDrawsItsGlyphs) {
+    if (odd_fonts_folder().empty()) GTEST_SKIP() << "DejaVu Sans is not installed";
+    FontFace& symbols = get_font("Odd Symbols", 18, false);
+    ASSERT_EQ(std::filesystem::path(symbols.file()).parent_path(), std::filesystem::path(odd_fonts_folder()));
+    FontFace& plain = get_font("DejaVu Sans", 18, false);
+    for (char32_t code : std::u32string_view(U"Aq&")) {
+        const GlyphBitmap &g = symbols.glyph(code), &want = plain.glyph(code);
+        EXPECT_EQ(std::make_tuple(g.left, g.top, g.width, g.rows, g.advance),
+                  std::make_tuple(want.left, want.top, want.width, want.rows, want.advance))
+            << static_cast<char>(code);
+        EXPECT_EQ(coverage_of(g), coverage_of(want)) << static_cast<char>(code);
     }
 }
 
