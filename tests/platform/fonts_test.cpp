@@ -838,18 +838,22 @@ TEST(Fonts, OddFilesWeight) {
     }
 }
 
-// A font with only a symbol map draws its characters, not the missing-glyph box.
+// A font with only a symbol map draws its characters, not the missing-glyph box; an 8-bit code
+// it lacks is looked for at U+F000 + the code, where Windows puts a symbol font's characters
+// (DejaVu Sans keeps glyphs at U+F001 and U+F002).
 TEST(Fonts, SymbolMapOnlyFontDrawsItsGlyphs) {
     if (odd_fonts_folder().empty()) GTEST_SKIP() << "DejaVu Sans is not installed";
     FontFace& symbols = get_font("Odd Symbols", 18, false);
     ASSERT_EQ(std::filesystem::path(symbols.file()).parent_path(), std::filesystem::path(odd_fonts_folder()));
     FontFace& plain = get_font("DejaVu Sans", 18, false);
-    for (char32_t code : std::u32string_view(U"Aq&")) {
-        const GlyphBitmap &g = symbols.glyph(code), &want = plain.glyph(code);
+    ASSERT_NE(coverage_of(plain.glyph(0xF001)), coverage_of(plain.glyph(0x4E2D))) << "U+F001 is the missing-glyph box";
+    const std::pair<char32_t, char32_t> cases[] = {{U'A', U'A'}, {U'q', U'q'}, {U'&', U'&'}, {1, 0xF001}, {2, 0xF002}};
+    for (const auto& [code, drawn_as] : cases) {
+        const GlyphBitmap &g = symbols.glyph(code), &want = plain.glyph(drawn_as);
         EXPECT_EQ(std::make_tuple(g.left, g.top, g.width, g.rows, g.advance),
                   std::make_tuple(want.left, want.top, want.width, want.rows, want.advance))
-            << static_cast<char>(code);
-        EXPECT_EQ(coverage_of(g), coverage_of(want)) << static_cast<char>(code);
+            << std::hex << static_cast<unsigned>(code);
+        EXPECT_EQ(coverage_of(g), coverage_of(want)) << std::hex << static_cast<unsigned>(code);
     }
 }
 
