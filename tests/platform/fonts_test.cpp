@@ -515,6 +515,10 @@ TEST(Fonts, GlyphCacheForgetsTheLeastRecentlyUsed) {
 // cell four fifths above the baseline (rounded), each character half an em wide but at least
 // a pixel. Here every file fails to open because the process may open no more files.
 TEST(Fonts, WithoutAnOpenableFileTheFaceDrawsNothing) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizers' own checks open files and pipes, and fail falsely without descriptors.
+    GTEST_SKIP() << "no descriptors for the sanitizers";
+#endif
     const char* const name = "Face For A Process Out Of Descriptors"; // asked for nowhere else
     // Both candidates resolved while files can still be opened: only opening a face fails.
     ASSERT_FALSE(get_font(name, 8, false).file().empty());
