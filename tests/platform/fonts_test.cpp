@@ -764,6 +764,15 @@ const OddFont kOddFonts[] = {
              else if (get_be(f, record, 2) == 0) put_be16(f, record, 4);
          }
      }},
+    // A Unicode map and a symbol one: the full map (Windows, encoding 10) made a symbol map.
+    {"Odd TwoMaps",
+     [](std::string& f) {
+         const std::size_t cmap = table_at(f, "cmap");
+         for (std::size_t i = 0, n = get_be(f, cmap + 2, 2); i < n; ++i) {
+             const std::size_t record = cmap + 4 + 8 * i;
+             if (get_be(f, record, 2) == 3 && get_be(f, record + 2, 2) == 10) put_be16(f, record + 2, 0);
+         }
+     }},
 };
 
 // Writes the changed copies into a new folder; empty when DejaVu Sans is not installed.
@@ -859,6 +868,11 @@ TEST(Fonts, SymbolMapOnlyFontDrawsItsGlyphs) {
             << std::hex << static_cast<unsigned>(code);
         EXPECT_EQ(coverage_of(g), coverage_of(want)) << std::hex << static_cast<unsigned>(code);
     }
+    // With a Unicode map too, that one is used: code 1 is missing there, the box.
+    FontFace& both = get_font("Odd TwoMaps", 18, false);
+    ASSERT_EQ(std::filesystem::path(both.file()).parent_path(), std::filesystem::path(odd_fonts_folder()));
+    EXPECT_EQ(coverage_of(both.glyph(1)), coverage_of(plain.glyph(1)));
+    EXPECT_EQ(coverage_of(both.glyph(U'A')), coverage_of(plain.glyph(U'A')));
 }
 
 // Crisp (coverage 0 or 255 only) or smoothed, by the gasp table when there is one, and from
