@@ -102,8 +102,8 @@ void rotate_rows(Picture& dst, const Picture& src, std::int64_t src_origin, std:
                  double oy_c, const SourceWindow& win, double x, double y) {
     constexpr double one = 65536.0;
     const std::int64_t du = std::llround(c * kx * one), dv = std::llround(-s * ky * one);
-    const std::int64_t u_lo = std::int64_t{win.u_lo} << 16, u_hi = std::int64_t{win.u_hi} << 16;
-    const std::int64_t v_lo = std::int64_t{win.v_lo} << 16, v_hi = std::int64_t{win.v_hi} << 16;
+    const std::int64_t u_lo = win.u_lo << 16, u_hi = win.u_hi << 16;
+    const std::int64_t v_lo = win.v_lo << 16, v_hi = win.v_hi << 16;
     const std::ptrdiff_t src_stride = src.pitch() / 2;
     const Px* sbase = src.row_as<Rgb565>(0);
     // The window's first pixel: steps count from there, so that they fit 32 bits however far
@@ -202,11 +202,11 @@ void TDirectDrawSurface::DrawWave(int x, int y, int width, int height, const TRe
     const std::int64_t sw = rect_width(src), sh = rect_height(src);
     const bool unscaled = sw == width;
     // Columns c whose source column (c + 0.5) * sw / width lies in the window: from the first
-    // whose column reaches u_lo to the first that reaches u_hi. Wide, as width * u may pass 2^63.
+    // whose column reaches u_lo to the first that reaches u_hi (at most width, as u <= sw).
+    // Wide, as width * u may pass 2^63.
     const auto first_column_reaching = [&](std::int64_t u) {
         const __int128 num = static_cast<__int128>(2 * std::int64_t{width}) * u - sw, den = 2 * sw;
-        const __int128 c = num >= 0 ? (num + den - 1) / den : -(-num / den);
-        return static_cast<std::int64_t>(std::clamp<__int128>(c, 0, width));
+        return num <= 0 ? std::int64_t{0} : static_cast<std::int64_t>((num + den - 1) / den);
     };
     const std::int64_t c_lo = first_column_reaching(win.u_lo), c_hi = first_column_reaching(win.u_hi);
     const std::ptrdiff_t src_stride = source.pixels().pitch() / 2;

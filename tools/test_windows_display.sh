@@ -83,7 +83,6 @@ end_show() {
     wait "$show_pid" 2>/dev/null || true
   fi
   show_pid=
-  fresh_server
 }
 
 # The show: full screen, started from its own folder as a double-click would.
