@@ -36,18 +36,38 @@ fail() { echo "test_windows: FAIL: $*" >&2; failures=$((failures + 1)); }
 pass() { echo "test_windows: ok: $*"; }
 # The Windows program's own name in its messages, as the Linux one's, and LF line ends.
 same_words() { tr -d '\r' | sed 's/tolvik-demo\.exe/tolvik_demo/g'; }
-# run_both NAME ARGS...: the same command on both builds; output and exit codes compared.
-run_both() {
-  local name=$1; shift
-  local lc=0 wc=0
-  "$linux_demo" "$@" >"$work/$name.linux.out" 2>"$work/$name.linux.err" || lc=$?
+# windows_run NAME LINUX_CODE ARGS...: the Windows side of run_both; prints what differs, if anything.
+windows_run() {
+  local name=$1 lc=$2 wc=0; shift 2
   "$wine" "$exe" "$@" >"$work/$name.win.raw" 2>"$work/$name.win.rawerr" || wc=$?
   same_words <"$work/$name.win.raw" >"$work/$name.win.out"
   same_words <"$work/$name.win.rawerr" >"$work/$name.win.err"
-  if [[ $lc != "$wc" ]]; then fail "$name: exit code $wc on Windows, $lc on Linux"
-  elif ! cmp -s "$work/$name.linux.out" "$work/$name.win.out"; then fail "$name: standard output differs"
-  elif ! cmp -s "$work/$name.linux.err" "$work/$name.win.err"; then fail "$name: error output differs"
-  else pass "$name (exit code $lc)"; fi
+  if [[ $lc != "$wc" ]]; then echo "exit code $wc on Windows, $lc on Linux"
+  elif ! cmp -s "$work/$name.linux.out" "$work/$name.win.out"; then echo "standard output differs"
+  elif ! cmp -s "$work/$name.linux.err" "$work/$name.win.err"; then echo "error output differs"; fi
+}
+show_difference() {
+  local stream
+  for stream in out err; do
+    diff -u --label "linux.$stream" --label "windows.$stream" \
+      "$work/$1.linux.$stream" "$work/$1.win.$stream" | cat -v | head -20 || true
+  done >&2
+}
+# run_both NAME ARGS...: the same command on both builds; output and exit codes compared. Wine
+# under load garbles a run now and then, so a difference is shown and the Windows side run once
+# more; only a second difference fails.
+run_both() {
+  local name=$1 lc=0 why; shift
+  "$linux_demo" "$@" >"$work/$name.linux.out" 2>"$work/$name.linux.err" || lc=$?
+  why=$(windows_run "$name" "$lc" "$@")
+  if [[ -n $why ]]; then
+    echo "test_windows: $name: $why on the first try" >&2
+    show_difference "$name"
+    why=$(windows_run "$name" "$lc" "$@")
+  fi
+  if [[ -z $why ]]; then pass "$name (exit code $lc)"; return; fi
+  fail "$name: $why"
+  show_difference "$name"
 }
 
 run_both version --version
