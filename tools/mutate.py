@@ -34,6 +34,8 @@ TEST_FOLDERS = {
     "platform": ["platform", "effects", "reliability"],
     "app": ["app"],
 }
+# The suites that start the show's own program: a mutant they judge must be linked into it.
+STARTS_PROGRAM = {"app", "reliability"}
 
 
 @dataclasses.dataclass
@@ -316,8 +318,10 @@ class Runner:
             print(text, file=sys.stderr, flush=True)
 
     def build_tests(self, timeout=None):
-        return run(["cmake", "--build", str(self.build), "--target", "tolvik_tests", "-j", str(self.args.jobs)],
-                   timeout=timeout)
+        # The show's program too: tests start it, and a run stopped during a mutant may have
+        # left a mutated one behind.
+        return run(["cmake", "--build", str(self.build), "--target", "tolvik_tests", "tolvik_demo",
+                    "-j", str(self.args.jobs)], timeout=timeout)
 
     def test(self, test_filter, timeout):
         binary = self.build / "bin" / "tolvik_tests"
@@ -432,8 +436,7 @@ class Runner:
         obj = compile_line.split(" -o ", 1)[1].split()[0]
         archive = next((c for c in commands["lines"] if " qc " in c and f" {obj}" in c), None)
         steps = [compile_line] + ([archive] if archive else [])
-        folder = Path(rel_path).parts[0]
-        if commands["demo"] and (self.args.filter or "app" in TEST_FOLDERS.get(folder, [])):
+        if self.relinks_program(rel_path, commands):
             steps.append(commands["demo"])
         steps.append(commands["link"])
         for step in steps:
@@ -446,6 +449,10 @@ class Runner:
                 return False
         return True
 
+    def relinks_program(self, rel_path, commands):
+        folder = Path(rel_path).parts[0]
+        return bool(commands["demo"]) and bool(self.args.filter or STARTS_PROGRAM & set(TEST_FOLDERS.get(folder, [])))
+
     def rearchive(self, rel_path, commands):
         source = str(self.src / rel_path)
         compile_line = next((c for c in commands["lines"] if " -c " in c and c.endswith(" " + source)), None)
@@ -453,8 +460,12 @@ class Runner:
             return
         obj = compile_line.split(" -o ", 1)[1].split()[0]
         archive = next((c for c in commands["lines"] if " qc " in c and f" {obj}" in c), None)
-        if archive:
-            subprocess.run(archive, shell=True, cwd=self.build, stdout=subprocess.DEVNULL,
+        # The program is linked again too, or the next suite to start it runs this mutant.
+        steps = [archive] if archive else []
+        if self.relinks_program(rel_path, commands):
+            steps.append(commands["demo"])
+        for step in steps:
+            subprocess.run(step, shell=True, cwd=self.build, stdout=subprocess.DEVNULL,
                            stderr=subprocess.DEVNULL)
 
     def try_mutant(self, mutant, limits, commands=None):

@@ -92,6 +92,37 @@ class TestSelection(unittest.TestCase):
             (tests / "ogien_test.cpp").write_text("TEST(Built, A) {}\nTEST(Later, B) {}\n")
             self.assertEqual(runner.filters("effects/efekt_ogien.cpp"), first)
 
+    def test_the_program_holds_the_mutant_while_its_suites_judge_and_loses_it_after(self):
+        # Steps are recorded, not run: which commands a mutant's build and its undoing issue.
+        work = "/tmp/mutate-test-unused"
+        src = Path(work).resolve() / "src"
+        commands = {"lines": [f"c++ -o {folder}.o -c {src}/{folder}/x.cpp" for folder in ("effects", "platform", "app")]
+                    + [f"ar qc lib{folder}.a {folder}.o" for folder in ("effects", "platform", "app")],
+                    "link": "LINK TESTS", "demo": "LINK PROGRAM"}
+        cases = [  # file, filter, whether the program is linked with the mutant
+            ("effects/x.cpp", None, False),
+            ("platform/x.cpp", None, True),  # the reliability suites start it
+            ("app/x.cpp", None, True),
+            ("effects/x.cpp", "Only.*", True),  # a filter may name any suite
+        ]
+        for path, override, linked in cases:
+            with self.subTest(path=path, filter=override):
+                runner = mutate.Runner(type("Args", (), {"work_dir": work, "filter": override}))
+                steps = []
+                real_run = mutate.subprocess.run
+                mutate.subprocess.run = lambda step, **kw: steps.append(step) or type("R", (), {"returncode": 0})
+                try:
+                    self.assertTrue(runner.rebuild_directly(path, commands))
+                    built, steps[:] = list(steps), []
+                    runner.rearchive(path, commands)
+                finally:
+                    mutate.subprocess.run = real_run
+                self.assertEqual("LINK PROGRAM" in built, linked, built)
+                self.assertEqual(built[-1], "LINK TESTS")
+                # Undone the same way, or the next suite to start the program runs this mutant.
+                self.assertEqual(steps, [f"ar qc lib{path.split('/')[0]}.a {path.split('/')[0]}.o"]
+                                 + (["LINK PROGRAM"] if linked else []))
+
     def test_retry_takes_only_what_a_report_lists(self):
         mutants = mutate.file_mutants("x.cpp", "int f(int a) {\n    return a + 1;\n}\n")
         chosen = mutants[1]
