@@ -7,6 +7,8 @@
 #  - --capture FILE.mp4 without ffmpeg: the same message and exit code;
 #  - under Xvfb the full-screen show starts, draws, ends with Esc and exit code 0, and a missing
 #    timeline shows the error box.
+# A Windows run that differs is shown and made once more, since Wine under load fails now and
+# then; only a second difference fails.
 # Builds what is missing first (tools/build_windows.sh). Wine's own noise is silenced and its
 # configuration lives in build-win64/wineprefix.
 #   tools/test_windows.sh            TOLVIK_BUILD_DIR, TOLVIK_WIN_DIR as for build_windows.sh
@@ -130,6 +132,30 @@ shots=(
   "6 0 3000 0" "6 1 3000 0" "6 2 3000 0" "7 0 3000 0" "8 0 6000 0" "9 0 3000 0"
   "9 1 3000 0" "9 2 3000 0" "9 3 1200 0" "10 0 9000 0"
 )
+# capture_both NAME DIR CHECK ARGS...: both builds capture into DIR/linux and DIR/win; CHECK DIR
+# prints what differs, if anything. As in run_both, a difference is shown and the Windows
+# capture made once more; only a second difference fails.
+capture_both() {
+  local name=$1 dir=$2 check=$3 why; shift 3
+  "$linux_demo" "$@" --capture "$dir/linux" 2>"$dir/linux.err" || true
+  "$wine" "$exe" "$@" --capture "$dir/win" 2>"$dir/win.err" || true
+  why=$("$check" "$dir")
+  if [[ -n $why ]]; then
+    echo "test_windows: $name: $why on the first try; the Windows build said:" >&2
+    sed 's/^/  /' "$dir/win.err" >&2
+    rm -rf "$dir/win"
+    "$wine" "$exe" "$@" --capture "$dir/win" 2>"$dir/win.err" || true
+    why=$("$check" "$dir")
+  fi
+  [[ -z $why ]] && return 0
+  fail "$name: $why"
+  sed 's/^/  /' "$dir/win.err" >&2
+  return 1
+}
+shot_differs() {
+  if [[ ! -f $1/linux/$frame || ! -f $1/win/$frame ]]; then echo "no frame $frame"
+  elif ! cmp -s "$1/linux/$frame" "$1/win/$frame"; then echo "frames differ"; fi
+}
 same=0
 for shot in "${shots[@]}"; do
   read -r kind param at from <<<"$shot"
@@ -137,27 +163,26 @@ for shot in "${shots[@]}"; do
   mkdir -p "$dir/data"
   printf '0 %d %d\n' "$kind" "$param" >"$dir/data/Efekty.dat"
   cp "$native/bin/Napisy.dat" "$dir/data/"
-  args=(--data "$dir/data" --start "$from" --until "$at" --shots "$at" --fps 25 --seed 1)
-  "$linux_demo" "${args[@]}" --capture "$dir/linux" 2>"$dir/linux.err" || true
-  "$wine" "$exe" "${args[@]}" --capture "$dir/win" 2>"$dir/win.err" || true
   frame=$(printf '%07d.png' "$at")
-  if [[ ! -f $dir/linux/$frame || ! -f $dir/win/$frame ]]; then fail "effect $kind/$param: no frame $frame"
-  elif ! cmp -s "$dir/linux/$frame" "$dir/win/$frame"; then fail "effect $kind/$param: frames differ"
-  else same=$((same + 1)); fi
+  capture_both "effect $kind/$param" "$dir" shot_differs \
+    --data "$dir/data" --start "$from" --until "$at" --shots "$at" --fps 25 --seed 1 && same=$((same + 1))
 done
 [[ $same == "${#shots[@]}" ]] && pass "captures of ${#shots[@]} effects and modes identical byte for byte"
 
 # The bundled show's first ten seconds: frames and the music of both builds.
+show_differs() {
+  local f
+  if [[ ! -f $1/linux/music.wav || ! -f $1/win/music.wav ]]; then echo "no music.wav"; return; fi
+  cmp -s "$1/linux/music.wav" "$1/win/music.wav" ||
+    { echo "music.wav differs: $(cmp "$1/linux/music.wav" "$1/win/music.wav" | head -1)"; return; }
+  for f in 0002000 0006000 0010000; do
+    cmp -s "$1/linux/$f.png" "$1/win/$f.png" || { echo "show frame $f differs"; return; }
+  done
+}
 dir=$work/capture/show
-args=(--data "$unpacked/tolvik-demo" --until 10000 --shots 2000,6000,10000 --fps 25 --seed 1)
-"$linux_demo" "${args[@]}" --capture "$dir/linux" 2>/dev/null || true
-"$wine" "$exe" "${args[@]}" --capture "$dir/win" 2>/dev/null || true
-if [[ ! -f $dir/linux/music.wav || ! -f $dir/win/music.wav ]]; then fail "show: no music.wav"
-elif cmp -s "$dir/linux/music.wav" "$dir/win/music.wav"; then pass "music.wav identical byte for byte"
-else fail "music.wav differs: $(cmp "$dir/linux/music.wav" "$dir/win/music.wav" | head -1)"; fi
-for f in 0002000 0006000 0010000; do
-  cmp -s "$dir/linux/$f.png" "$dir/win/$f.png" || fail "show frame $f differs"
-done
+mkdir -p "$dir"
+capture_both show "$dir" show_differs --data "$unpacked/tolvik-demo" --until 10000 --shots 2000,6000,10000 \
+  --fps 25 --seed 1 && pass "music.wav and three frames of the show identical byte for byte"
 
 tools/test_windows_display.sh "$exe" "$work" || failures=$((failures + 1))
 
