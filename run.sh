@@ -3,7 +3,7 @@
 # benchmarks), and starts the show. Arguments go to the program.
 set -euo pipefail
 cd "$(dirname "$0")"
-tools/install_deps.sh show
+scripts/install_deps.sh show
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DTOLVIK_BUILD_TESTS=OFF -DTOLVIK_BUILD_BENCH=OFF >/dev/null
 cmake --build build -j"$(nproc)" --target tolvik_demo
 exec build/bin/tolvik_demo "$@"

@@ -34,7 +34,7 @@ windows=${TOLVIK_WINDOWS:-1}
 sets=(show test)
 [[ "$web" == 0 ]] || sets+=(web)
 [[ "$windows" == 0 ]] || sets+=(windows)
-tools/install_deps.sh "${sets[@]}"
+scripts/install_deps.sh "${sets[@]}"
 stage "packages"
 jobs=$(nproc)
 build=${TOLVIK_BUILD_DIR:-build}
@@ -56,9 +56,9 @@ if [[ "$web" != 0 || "$windows" != 0 ]]; then
   # put behind the suite: the group itself is made the lowest priority. The browser's come
   # first, and say when they are done, so that their stage need not wait for Windows'.
   setsid bash -c 'echo 19 >/proc/self/autogroup 2>/dev/null || true
-    if [[ "$1" != 0 ]]; then nice -n 19 tools/web_deps.sh build-web/deps || { echo failed >"$4"; exit 1; }; fi
+    if [[ "$1" != 0 ]]; then nice -n 19 scripts/web_deps.sh build-web/deps || { echo failed >"$4"; exit 1; }; fi
     echo done >"$4"
-    [[ "$2" == 0 ]] || nice -n 19 tools/build_windows_deps.sh "$3/deps"' \
+    [[ "$2" == 0 ]] || nice -n 19 scripts/build_windows_deps.sh "$3/deps"' \
     deps "$web" "$windows" "$win" "$web_mark" >"$deps_log" 2>&1 &
   deps_pid=$!
 fi
@@ -110,21 +110,21 @@ UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 stage "sanitized tests"
 
 if [[ "$fuzz_seconds" != 0 ]]; then
-  ASAN_OPTIONS="detect_leaks=$leaks" tools/fuzz.sh "$fuzz_seconds"
+  ASAN_OPTIONS="detect_leaks=$leaks" tests/fuzz/fuzz.sh "$fuzz_seconds"
   stage "fuzzing"
 fi
 
 # The browser build, played in headless Chromium and compared with the desktop build's
-# capture (tools/test_web.sh).
+# capture (tests/web/test_web.sh).
 if [[ "$web" != 0 ]]; then
   wait_for_browser_libraries
-  TOLVIK_BUILD_DIR="$build" tools/test_web.sh
+  TOLVIK_BUILD_DIR="$build" tests/web/test_web.sh
   stage "browser"
 fi
 
-# The Windows program under Wine, compared with the Linux build (tools/test_windows.sh).
+# The Windows program under Wine, compared with the Linux build (tests/windows/test_windows.sh).
 if [[ "$windows" != 0 ]]; then
   wait_for_deps
-  TOLVIK_BUILD_DIR="$build" TOLVIK_WIN_DIR="$win" tools/test_windows.sh
+  TOLVIK_BUILD_DIR="$build" TOLVIK_WIN_DIR="$win" tests/windows/test_windows.sh
   stage "windows"
 fi

@@ -388,23 +388,20 @@ int display_failed(const std::exception& e) {
 int run_show(const ShowSettings& settings) {
     install_stop_signals();
     try {
-        check_sdl_display();
+        check_screen();
     } catch (const DisplayError& e) {
         return display_failed(e);
     }
-    SdlDisplayOptions display_options;
-    display_options.windowed = settings.windowed;
-    display_options.display_index = settings.display_index;
-    display_options.scale = settings.scale;
-    if (settings.display_index != 0) {
-        const int count = sdl_display_count();
-        if (settings.display_index >= count) {
+    ScreenOptions screen = settings.screen;
+    if (screen.display_index != 0) {
+        const int count = screen_count();
+        if (screen.display_index >= count) {
             std::fprintf(stderr, "%s: there is no display %d (found %d); using display 0\n", program_name().c_str(),
-                         settings.display_index, count);
-            display_options.display_index = 0;
+                         screen.display_index, count);
+            screen.display_index = 0;
         }
     }
-    std::unique_ptr<TDXDraw> display = make_sdl_display(display_options);
+    std::unique_ptr<TDXDraw> display = make_screen_display(screen);
 
     bool terminated = false;
     TfrmMain frmMain(*display, [&] { terminated = true; });

@@ -108,9 +108,7 @@ private:
 
 // Program start on the real display (options already applied: seed, data directory).
 struct ShowSettings {
-    bool windowed = false;
-    int display_index = 0;
-    SdlDisplayOptions::Scale scale = SdlDisplayOptions::Scale::Linear;
+    ScreenOptions screen;
     ShowControls controls;
 };
 int run_show(const ShowSettings& settings);  // exit code: 0, or 1 when the display cannot open

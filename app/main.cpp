@@ -84,9 +84,7 @@ int main(int argc, char** argv) {
     try {
         if (options.capture) return run_capture(*options.capture);
         ShowSettings settings;
-        settings.windowed = options.windowed;
-        settings.display_index = options.display_index;
-        settings.scale = options.scale;
+        settings.screen = options.screen;
         settings.controls.start = options.start;
         settings.controls.author = options.author;
         return run_show(settings);

@@ -47,10 +47,10 @@ std::string lower(std::string text) {
     return text;
 }
 
-SdlDisplayOptions::Scale parse_scale(const std::string& text) {
-    if (text == "linear") return SdlDisplayOptions::Scale::Linear;
-    if (text == "nearest") return SdlDisplayOptions::Scale::Nearest;
-    if (text == "integer") return SdlDisplayOptions::Scale::Integer;
+ScreenOptions::Scale parse_scale(const std::string& text) {
+    if (text == "linear") return ScreenOptions::Scale::Linear;
+    if (text == "nearest") return ScreenOptions::Scale::Nearest;
+    if (text == "integer") return ScreenOptions::Scale::Integer;
     throw OptionsError("--scale expects linear, nearest or integer, not '" + text + "'");
 }
 
@@ -120,7 +120,7 @@ Options parse_options(const std::vector<std::string>& args) {
             options.version = true;
         } else if (name == "--window") {
             flag();
-            options.windowed = true;
+            options.screen.windowed = true;
         } else if (name == "--check") {
             flag();
             options.check = true;
@@ -135,10 +135,10 @@ Options parse_options(const std::vector<std::string>& args) {
         } else if (name == "--start") {
             options.start = parse_u32(name, value());
         } else if (name == "--display") {
-            options.display_index = static_cast<int>(parse_number(name, value(), kMaxDisplayIndex));
+            options.screen.display_index = static_cast<int>(parse_number(name, value(), kMaxDisplayIndex));
             display_given = true;
         } else if (name == "--scale") {
-            options.scale = parse_scale(value());
+            options.screen.scale = parse_scale(value());
             display_given = true;
         } else if (name == "--capture") {
             std::string target = value();

@@ -23,12 +23,10 @@ struct CaptureSettings {
 struct Options {
     bool help = false;
     bool version = false;
-    bool windowed = false;
     bool check = false;
     bool author = false;                    // the authoring keys and the status line
     std::uint32_t start = 0;                // show time (ms) at which the show begins
-    int display_index = 0;                  // monitor, 0 = the first
-    SdlDisplayOptions::Scale scale = SdlDisplayOptions::Scale::Linear;
+    ScreenOptions screen;                   // --window, --display, --scale: handed to the display as they are
     std::optional<std::string> data_directory;
     std::optional<std::uint32_t> seed;
     std::optional<CaptureSettings> capture;

@@ -417,7 +417,7 @@ def web_section(web, native):
     present = web["results"].get("present", {})
     lines = [WEB_HEADING, ""]
     w = lines.append
-    w("Written from `build-web/bench.json` (`tools/test_web.sh --bench`, or `node tests/web/bench.mjs "
+    w("Written from `build-web/bench.json` (`tests/web/test_web.sh --bench`, or `node tests/web/bench.mjs "
       "build-web/bench.json` with the site built) by `python3 bench/report.py --web-only`. The same frames "
       "as the native `frame/…` benchmarks, measured by the same program built for WebAssembly "
       f"(`web/bench_web.cpp`) in {web.get('chromium', 'Chromium')}, headless, {web['frames']} frames each after "

@@ -1,5 +1,6 @@
 // The display: a back surface of 800 x 600 in RGB565, a draw-ready test and a flip.
-// Backends: an SDL window (display_sdl.cpp) and an off-screen one (display_offscreen.cpp).
+// The screen's backends: a window on the desktop (sdl/, Linux and Windows) and the page's canvas
+// (web/); the off-screen display (offline/) serves tests and recording on every system.
 #pragma once
 
 #include <cstdint>
@@ -10,10 +11,6 @@
 #include <vector>
 
 #include "surface.h"
-
-struct DisplayError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
 
 // What the window system tells the show between frames
 struct DisplayEvent {
@@ -55,17 +52,18 @@ protected:
     TDirectDrawSurface back_;
 };
 
-struct SdlDisplayOptions {
+// The screen, as the options ask for it
+struct ScreenOptions {
     bool windowed = false;                  // a resizable window instead of desktop full screen
     int display_index = 0;                  // monitor
     enum class Scale { Linear, Nearest, Integer } scale = Scale::Linear;
     std::string title = "Tolvik_demo";
 };
-std::unique_ptr<TDXDraw> make_sdl_display(const SdlDisplayOptions& options);
-int sdl_display_count();                    // monitors SDL sees; 0 when the video driver cannot start
+std::unique_ptr<TDXDraw> make_screen_display(const ScreenOptions& options);
+int screen_count();                         // monitors; 0 when the video driver cannot start
 // Throws DisplayError when no video driver starts or the one that does shows nothing (dummy,
 // offscreen): before anything else of the show, so that a refusal is its only message.
-void check_sdl_display();
+void check_screen();
 
 // The consumer sees each flipped frame; it may keep nothing beyond the call.
 using FrameConsumer = std::function<void(const Picture& frame)>;

@@ -1,4 +1,5 @@
-// Named fonts through fontconfig and FreeType, with a glyph cache.
+// Named fonts drawn with FreeType, with a glyph cache. Each system finds the files its own way
+// (fontconfig on Linux, the fonts folder on Windows, files bundled with the page).
 #pragma once
 
 #include <cstddef>

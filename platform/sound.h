@@ -1,5 +1,6 @@
 // The music library: the calls the show makes, on a replaceable backend.
-// Backends: the SDL audio device (sound_sdl.cpp) and the offline renderer (sound_offline.cpp).
+// Backends: the sound device (sdl/ on Linux and Windows, Web Audio in web/) and the offline
+// renderer (offline/), which records.
 #pragma once
 
 #include <cstddef>
@@ -45,14 +46,14 @@ public:
     virtual signed char set_paused(FMUSIC_MODULE*, bool) { return 0; }
 };
 
-// The backend in use; the caller keeps ownership. Null restores the default, the SDL device,
+// The backend in use; the caller keeps ownership. Null restores the default, the sound device,
 // which is created on first use and lives until program end.
 void set_sound_backend(SoundBackend* backend);
 SoundBackend& sound_backend();
 
 // The audio device, float stereo at the mix rate given to init. Without a device (no audio
 // subsystem, no output) init returns 0 and load_song returns null: the show runs silently.
-std::unique_ptr<SoundBackend> make_sdl_sound_backend();
+std::unique_ptr<SoundBackend> make_device_sound_backend();
 
 // Renders the music offline, paced by the caller's clock (the capture mode). Needs no device;
 // init's arguments are ignored and the output is always 44100 Hz, stereo, 16-bit.

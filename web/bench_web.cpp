@@ -86,7 +86,7 @@ EMSCRIPTEN_KEEPALIVE const char* web_bench_effect(int kind, int param, int frame
 // The page's cost of one frame: the canvas display's flip of a back surface.
 EMSCRIPTEN_KEEPALIVE const char* web_bench_present(int frames, int runs) {
     static std::string result;
-    auto display = make_sdl_display({});
+    auto display = make_screen_display({});
     display->Initialize();
     std::vector<std::vector<double>> times;
     for (int run = 0; run < std::max(runs, 1); ++run) {

@@ -1,6 +1,6 @@
-# The libraries of the browser build, made for WebAssembly by tools/web_deps.sh under
+# The libraries of the browser build, made for WebAssembly by scripts/web_deps.sh under
 # TOLVIK_WEB_DEPS, as the same targets the desktop build finds on the system.
-set(TOLVIK_WEB_DEPS "${CMAKE_SOURCE_DIR}/build-web/deps/prefix" CACHE PATH "WebAssembly libraries (tools/web_deps.sh)")
+set(TOLVIK_WEB_DEPS "${CMAKE_SOURCE_DIR}/build-web/deps/prefix" CACHE PATH "WebAssembly libraries (scripts/web_deps.sh)")
 list(APPEND CMAKE_FIND_ROOT_PATH "${TOLVIK_WEB_DEPS}")
 set(ZLIB_ROOT "${TOLVIK_WEB_DEPS}")
 find_package(Freetype REQUIRED)

@@ -52,7 +52,7 @@ EMSCRIPTEN_KEEPALIVE int web_start(int seeded, std::uint32_t seed, std::uint32_t
     auto show = std::make_unique<Show>();
     Show* s = show.get();
     s->start = start_ms;
-    s->display = make_sdl_display({});
+    s->display = make_screen_display({});
     s->form = std::make_unique<TfrmMain>(*s->display, [s] { s->terminated = true; });
     s->form->set_controls(ShowControls{start_ms, false});
     get_font("Verdana", 8, false);

@@ -155,7 +155,7 @@ TEST(ProgramOptions, CaptureSubOptionsParsed) {
     EXPECT_EQ(o.capture->until, 900u);
     EXPECT_EQ(o.capture->shots, (std::vector<std::uint32_t>{0, 500}));
     EXPECT_EQ(o.seed, 9u);
-    EXPECT_TRUE(o.windowed);
+    EXPECT_TRUE(o.screen.windowed);
     EXPECT_FALSE(parse_options({}).capture);
 }
 

@@ -10,7 +10,7 @@
 
 namespace {
 
-using Scale = SdlDisplayOptions::Scale;
+using Scale = ScreenOptions::Scale;
 
 struct GoodArgs {
     const char* name;
@@ -45,8 +45,8 @@ TEST_P(OptionsParse, ReadsEveryField) {
     const Options o = parse_options(c.args);
     EXPECT_EQ(o.author, c.author);
     EXPECT_EQ(o.start, c.start);
-    EXPECT_EQ(o.display_index, c.display);
-    EXPECT_EQ(o.scale, c.scale);
+    EXPECT_EQ(o.screen.display_index, c.display);
+    EXPECT_EQ(o.screen.scale, c.scale);
     ASSERT_EQ(o.capture.has_value(), c.video != nullptr);
     if (!o.capture) return;
     EXPECT_EQ(o.capture->video_file, c.video);

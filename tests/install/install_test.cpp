@@ -103,7 +103,7 @@ TEST_F(Install, DesktopEntryStartsTheShowWithItsIcon) {
         EXPECT_NE(entry.find(line), std::string::npos) << line;
     // Not an optional check: the test dependencies install the validator (desktop-file-utils).
     ASSERT_EQ(std::system("command -v desktop-file-validate >/dev/null 2>&1"), 0)
-        << "desktop-file-validate is missing: tools/install_deps.sh test installs it";
+        << "desktop-file-validate is missing: scripts/install_deps.sh test installs it";
     const CommandResult check =
         run_command("desktop-file-validate " + quoted((prefix() / "share" / "applications" / "tolvik-demo.desktop").string()));
     EXPECT_EQ(check.exit_code, 0) << check.out << check.err;

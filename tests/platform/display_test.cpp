@@ -33,7 +33,7 @@ TEST(OffscreenDisplay, DrawReadyTestCanBeFailedForTests) {
 }
 
 TEST(SdlDisplay, OpensOnTheDummyDriverAndPresents) {
-    auto display = make_sdl_display({.windowed = true});
+    auto display = make_screen_display({.windowed = true});
     display->Initialize();
     EXPECT_TRUE(display->Initialized());
     EXPECT_EQ(display->Surface().Width(), 800);
@@ -59,7 +59,7 @@ class SdlDisplayKeys : public ::testing::TestWithParam<KeyCase> {};
 // auto-repeated press is a key-down like any other, so holding F keeps toggling.
 TEST_P(SdlDisplayKeys, KeyDownBecomesTheVirtualKey) {
     const KeyCase& c = GetParam();
-    auto display = make_sdl_display({.windowed = true});
+    auto display = make_screen_display({.windowed = true});
     display->Initialize();
     DisplayEvent drained;
     while (display->PollEvent(drained)) {

@@ -173,7 +173,7 @@ struct BackendKind {
 };
 void PrintTo(const BackendKind& kind, std::ostream* os) { *os << kind.name; }
 const BackendKind kBackends[] = {
-    {"Sdl", [] { return make_sdl_sound_backend(); }},
+    {"Sdl", [] { return make_device_sound_backend(); }},
     {"Offline", []() -> std::unique_ptr<SoundBackend> { return make_offline_sound_backend(); }},
 };
 
@@ -276,7 +276,7 @@ INSTANTIATE_TEST_SUITE_P(Sound, SoundBackends, ::testing::ValuesIn(kBackends), b
 // The SDL device
 
 TEST(SdlSound, WithoutADeviceTheShowRunsSilently) {
-    auto backend = make_sdl_sound_backend();
+    auto backend = make_device_sound_backend();
     EXPECT_EQ(backend->init(0, 16, 0), 0);  // no device opens at a mix rate of 0
     FMUSIC_MODULE* song = backend->load_song(kModulePath.c_str());
     EXPECT_EQ(song, nullptr);
@@ -291,7 +291,7 @@ TEST(SdlSound, WithoutAnAudioDriverTheShowRunsSilently) {
     const char* before = std::getenv("SDL_AUDIODRIVER");
     const std::string saved = before ? before : "";
     setenv("SDL_AUDIODRIVER", "tolvik-no-such-driver", 1);
-    auto backend = make_sdl_sound_backend();
+    auto backend = make_device_sound_backend();
     const signed char init = backend->init(44100, 16, 0);
     FMUSIC_MODULE* song = backend->load_song(kModulePath.c_str());
     const signed char played = backend->play_song(song);
@@ -308,7 +308,7 @@ TEST(SdlSound, WithoutAnAudioDriverTheShowRunsSilently) {
 }
 
 TEST(SdlSound, CloseStopsTheSongAndFreeStillWorks) {
-    auto backend = make_sdl_sound_backend();
+    auto backend = make_device_sound_backend();
     ASSERT_EQ(backend->init(48000, 16, 0), 1);
     FMUSIC_MODULE* song = backend->load_song(kModulePath.c_str());
     ASSERT_NE(song, nullptr);

@@ -290,7 +290,7 @@ class StopSignalWithBox : public ProgramFaults, public ::testing::WithParamInter
 
 // The box is modal and the main loop waits for it: the signal must end it all the same.
 TEST_P(StopSignalWithBox, EndsTheShowWhileTheErrorBoxIsOpen) {
-    ASSERT_EQ(std::system("command -v Xvfb >/dev/null 2>&1"), 0) << "Xvfb is missing: tools/install_deps.sh test installs it";
+    ASSERT_EQ(std::system("command -v Xvfb >/dev/null 2>&1"), 0) << "Xvfb is missing: scripts/install_deps.sh test installs it";
     VirtualScreen screen;
     ASSERT_FALSE(screen.display().empty()) << "Xvfb did not start";
     write_file(data_ / "Efekty.dat", "0 5 0\n1x 2 0\n");  // a bad number: the box, then fire

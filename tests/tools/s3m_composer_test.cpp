@@ -204,7 +204,7 @@ TEST(S3mComposerCommand, UnwritablePathFailsWithAMessage) {
     EXPECT_NE(out.find("exit=1"), std::string::npos) << out;
 }
 
-// The section map is what tools/song_figures.sh finds the breakdown and the peak by: it must
+// The section map is what tests/tools/song_figures.sh finds the breakdown and the peak by: it must
 // describe the module as written, one section per order, end to end.
 TEST_F(S3mComposer, SectionMapMatchesTheModule) {
     const std::string map = run_and_capture("'" + kComposerPath + "' --sections");

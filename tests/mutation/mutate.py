@@ -1,0 +1,625 @@
+#!/usr/bin/env python3
+"""Mutation check: makes one small change at a time to the given source files, rebuilds
+the test program in a scratch copy of the tree, runs the tests of the changed file's
+folder, and lists every change that no test noticed.
+
+    tests/mutation/mutate.py effects/efekt_szum.cpp platform/canvas.cpp --budget 1200 --seed 7
+
+The working tree is only read. The scratch copy and its build folder (default
+/tmp/tolvik-mutate-$USER) are kept between runs, so the second run starts with an
+up-to-date build; each mutant then costs one compile, one link and one test run.
+"""
+
+import argparse
+import dataclasses
+import fnmatch
+import hashlib
+import os
+import random
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+REPO = Path(__file__).resolve().parents[2]
+
+# Which tests answer for a source folder. Effects draw with the platform, so a platform
+# change runs the effect tests too: they compare whole pictures. The reliability tests feed
+# the platform's readers files of every size and kind.
+TEST_FOLDERS = {
+    "effects": ["effects"],
+    "platform": ["platform", "effects", "reliability"],
+    "app": ["app"],
+}
+# The suites that start the show's own program: a mutant they judge must be linked into it.
+STARTS_PROGRAM = {"app", "reliability"}
+
+
+@dataclasses.dataclass
+class Mutant:
+    path: str          # relative to the repository
+    line: int          # 1-based
+    old: str           # the whole original line
+    new: str           # the whole changed line
+    what: str          # short description for the report
+
+    def describe(self):
+        return f"{self.path}:{self.line}  {self.what}"
+
+
+# ---------------------------------------------------------------- mutation operators
+
+def mask_line(line):
+    """The line with string and character literals and the trailing comment blanked,
+    keeping every column in place, so operators never match inside them."""
+    out = []
+    i, n = 0, len(line)
+    while i < n:
+        ch = line[i]
+        if ch in "\"'":
+            quote = ch
+            out.append(ch)
+            i += 1
+            while i < n and line[i] != quote:
+                if line[i] == "\\" and i + 1 < n:
+                    out.append("  ")
+                    i += 2
+                    continue
+                out.append(" ")
+                i += 1
+            if i < n:
+                out.append(quote)
+                i += 1
+            continue
+        if line.startswith("//", i):
+            out.append(" " * (n - i))
+            break
+        out.append(ch)
+        i += 1
+    return "".join(out)
+
+
+COMPARISONS = {"<": "<=", "<=": "<", ">": ">=", ">=": ">", "==": "!=", "!=": "=="}
+ARITHMETIC = {"+": "-", "-": "+", "*": "/", "/": "*", "%": "*"}
+LOGICAL = {"&&": "||", "||": "&&"}
+# A binary operator written with a space on each side, as the house format writes them;
+# this keeps template brackets, pointers, unary minus and stream operators out.
+BINARY = re.compile(r"(?<=\s)(<=|>=|==|!=|&&|\|\||<|>|\+|-|\*|/|%)(?=\s)")
+INTEGER = re.compile(r"(?<![\w.])(\d+)(?![\w.'])")
+FLOAT = re.compile(r"(?<![\w.])(\d+)\.(\d*)([fFlL]?)(?![\w.])")
+# A statement standing alone on its line that only acts: a call or an assignment to
+# something that already exists (declarations would merely fail to compile).
+STATEMENT = re.compile(r"^\s*(?:if \(.*\)\s*)?[\w:.\[\]>-]+(?:\(|\s*(?:[-+*/|&^%]|<<|>>)?=\s|\+\+|--)")
+SIMPLE_FOR = re.compile(
+    r"for \((?P<type>[\w:]+ )?(?P<var>\w+) = (?P<lo>[^;]+); (?P=var) < (?P<hi>[^;]+); \+\+(?P=var)\)")
+CALL = re.compile(r"\b(\w+)\s*\(")
+# Calls whose two arguments can trade places without any effect
+SYMMETRIC = {"swap", "min", "max", "hypot"}
+
+
+def _replace(line, start, end, text):
+    return line[:start] + text + line[end:]
+
+
+def split_top_level(text):
+    """Splits a call's argument text at its top-level commas: (start, end) of each part."""
+    parts, depth, start = [], 0, 0
+    for i, ch in enumerate(text):
+        if ch in "([{":
+            depth += 1
+        elif ch in ")]}":
+            depth -= 1
+        elif ch == "," and depth == 0:
+            parts.append((start, i))
+            start = i + 1
+    parts.append((start, len(text)))
+    return parts
+
+
+def matching_paren(masked, open_at):
+    depth = 0
+    for i in range(open_at, len(masked)):
+        if masked[i] == "(":
+            depth += 1
+        elif masked[i] == ")":
+            depth -= 1
+            if depth == 0:
+                return i
+    return -1
+
+
+def line_mutations(line):
+    """Every mutation of one source line, as (changed line, description)."""
+    stripped = line.strip()
+    if not stripped or stripped.startswith(("#", "//", "*", "/*")) or "static_assert" in line:
+        return []
+    masked = mask_line(line)
+    if not masked.strip():
+        return []
+    found = []
+
+    for m in BINARY.finditer(masked):
+        op = m.group(1)
+        for table, kind in ((COMPARISONS, "comparison"), (ARITHMETIC, "operator"), (LOGICAL, "logic")):
+            if op in table:
+                found.append((_replace(line, m.start(1), m.end(1), table[op]), f"{kind} {op} -> {table[op]}"))
+
+    float_spans = []
+    for m in FLOAT.finditer(masked):
+        float_spans.append((m.start(), m.end()))
+        value = int(m.group(1)) + 1
+        text = f"{value}.{m.group(2)}{m.group(3)}"
+        found.append((_replace(line, m.start(), m.end(), text), f"constant {m.group(0)} -> {text}"))
+    for m in INTEGER.finditer(masked):
+        if any(a <= m.start() < b for a, b in float_spans):
+            continue
+        if masked[:m.start()].rstrip().endswith(("[", "<")) and masked[m.end():].lstrip().startswith(("]", ">")):
+            continue  # array bounds and template arguments: a compile error or an out-of-range write
+        value = int(m.group(1))
+        for shifted in (value + 1, value - 1):
+            if shifted >= 0:
+                found.append((_replace(line, m.start(1), m.end(1), str(shifted)), f"constant {value} -> {shifted}"))
+
+    if stripped.endswith(";") and STATEMENT.match(masked) and not stripped.startswith(("return", "else")) \
+            and masked.count("(") == masked.count(")"):
+        indent = line[:len(line) - len(line.lstrip())]
+        found.append((indent + ";\n" if line.endswith("\n") else indent + ";", "statement deleted"))
+
+    for m in CALL.finditer(masked):
+        if m.group(1) in ("if", "for", "while", "switch", "return", "sizeof", "static_cast", "catch"):
+            continue
+        if m.group(1) in SYMMETRIC:
+            continue
+        open_at = m.end() - 1
+        close_at = matching_paren(masked, open_at)
+        if close_at < 0:
+            continue
+        inner = masked[open_at + 1:close_at]
+        parts = split_top_level(inner)
+        if len(parts) < 2:
+            continue
+        base = open_at + 1
+        for k in range(len(parts) - 1):
+            (a0, a1), (b0, b1) = parts[k], parts[k + 1]
+            first = line[base + a0:base + a1]
+            second = line[base + b0:base + b1]
+            if first.strip() == second.strip() or not first.strip() or not second.strip():
+                continue
+            lead_a = first[:len(first) - len(first.lstrip())]
+            lead_b = second[:len(second) - len(second.lstrip())]
+            swapped = lead_a + second.strip() + "," + lead_b + first.strip()
+            found.append((line[:base + a0] + swapped + line[base + b1:],
+                          f"arguments {k + 1} and {k + 2} of {m.group(1)} swapped"))
+
+    m = SIMPLE_FOR.search(masked)
+    if m:
+        var, lo, hi = m.group("var"), line[m.start("lo"):m.end("lo")], line[m.start("hi"):m.end("hi")]
+        head = f"for ({m.group('type') or ''}{var} = ({hi}) - 1; {var} >= {lo}; --{var})"
+        found.append((_replace(line, m.start(), m.end(), head), "loop reversed"))
+    return found
+
+
+def file_mutants(rel_path, text):
+    mutants = []
+    in_block_comment = False
+    for number, line in enumerate(text.splitlines(keepends=True), start=1):
+        if in_block_comment:
+            if "*/" in line:
+                in_block_comment = False
+            continue
+        if line.lstrip().startswith("/*") and "*/" not in line:
+            in_block_comment = True
+            continue
+        for new, what in line_mutations(line):
+            if new != line:
+                mutants.append(Mutant(rel_path, number, line, new, what))
+    return mutants
+
+
+# ---------------------------------------------------------------- scratch tree
+
+def run(cmd, cwd=None, timeout=None, env=None):
+    try:
+        return subprocess.run(cmd, cwd=cwd, timeout=timeout, env=env,
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    except subprocess.TimeoutExpired:
+        return None
+
+
+def tracked_files():
+    out = subprocess.run(["git", "ls-files", "-z", "--cached", "--others", "--exclude-standard"],
+                         cwd=REPO, check=True, stdout=subprocess.PIPE).stdout
+    return [p for p in out.decode().split("\0") if p and (REPO / p).is_file()]
+
+
+def digest(path):
+    return hashlib.sha1(path.read_bytes()).digest()
+
+
+def sync_tree(scratch_src):
+    """Copies the working tree's files into the scratch copy, touching only the files that
+    differ, so the scratch build stays up to date and rebuilds only what changed."""
+    wanted = set()
+    copied = 0
+    for rel in tracked_files():
+        wanted.add(rel)
+        src, dst = REPO / rel, scratch_src / rel
+        if dst.is_file() and dst.stat().st_size == src.stat().st_size and digest(dst) == digest(src):
+            continue
+        dst.parent.mkdir(parents=True, exist_ok=True)
+        shutil.copy2(src, dst)
+        os.utime(dst)  # newer than any object built from the old text
+        copied += 1
+    for path in scratch_src.rglob("*"):
+        if path.is_file() and path.relative_to(scratch_src).as_posix() not in wanted:
+            path.unlink()
+    return copied
+
+
+def object_for(build, rel_path):
+    """The object file CMake builds from one source (Makefiles and Ninja agree on the name)."""
+    name = Path(rel_path).name + ".o"
+    folder = build / Path(rel_path).parent
+    hits = [p for p in folder.rglob(name) if "CMakeFiles" in p.parts] if folder.is_dir() else []
+    return hits[0] if len(hits) == 1 else None
+
+
+def suites_of(test_files):
+    suites = set()
+    for test_file in test_files:
+        suites.update(re.findall(r"^\s*TEST(?:_F|_P)?\(\s*(\w+)", test_file.read_text(), re.M))
+    return ":".join(sorted(f"{s}.*:*/{s}.*" for s in suites))
+
+
+def gtest_filter(rel_path, root=REPO):
+    folder = Path(rel_path).parts[0]
+    return suites_of(f for tests in TEST_FOLDERS.get(folder, [])
+                     for f in (root / "tests" / tests).glob("*_test.cpp")) or "*"
+
+
+def own_filter(rel_path, root=REPO):
+    """The suites of the source's own test file (effects/efekt_ogien.cpp ->
+    tests/effects/ogien_test.cpp), tried first: they catch most mutants in a fraction of
+    the folder's time. None when the source has no test file of its own."""
+    path = Path(rel_path)
+    stem = path.stem
+    names = {stem, stem.removeprefix("efekt_"), stem.replace("_", ""), stem + "_posix"}
+    for name in names:
+        test_file = root / "tests" / path.parent / f"{name}_test.cpp"
+        if test_file.is_file():
+            return suites_of([test_file]) or None
+    return None
+
+
+# Standard headers every source parses; compiled once into a precompiled header for the
+# scratch build, they take most of the time of each mutant's compile.
+PRECOMPILED = ["algorithm", "array", "cmath", "cstdint", "cstdio", "cstring", "functional",
+               "memory", "string", "string_view", "utility", "vector"]
+
+
+# ---------------------------------------------------------------- the run
+
+class Runner:
+    def __init__(self, args):
+        self.args = args
+        self.work = Path(args.work_dir).resolve()
+        if self.work == REPO or REPO in self.work.parents:
+            sys.exit("mutate: the scratch folder must lie outside the working tree")
+        self.src = self.work / "src"
+        self.build = self.work / "build"
+        self.env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+        self.filter_cache = {}
+
+    def log(self, text):
+        if not self.args.quiet:
+            print(text, file=sys.stderr, flush=True)
+
+    def build_tests(self, timeout=None):
+        # The show's program too: tests start it, and a run stopped during a mutant may have
+        # left a mutated one behind.
+        return run(["cmake", "--build", str(self.build), "--target", "tolvik_tests", "tolvik_demo",
+                    "-j", str(self.args.jobs)], timeout=timeout)
+
+    def test(self, test_filter, timeout):
+        binary = self.build / "bin" / "tolvik_tests"
+        return run([str(binary), f"--gtest_filter={test_filter}", "--gtest_brief=1",
+                    "--gtest_fail_fast"], cwd=self.build, timeout=timeout, env=self.env)
+
+    def filters(self, rel_path):
+        """The filters a mutant of this file is tested with, quickest first: it survives
+        only if it passes all of them."""
+        if self.args.filter:
+            return [self.args.filter]
+        if rel_path not in self.filter_cache:
+            # The suites of the scratch copy, the tests actually built: the working tree may
+            # gain tests while a run goes on.
+            root = self.src if (self.src / "tests").is_dir() else REPO
+            folder = gtest_filter(rel_path, root)
+            own = own_filter(rel_path, root)
+            self.filter_cache[rel_path] = [own, folder] if own and own != folder else [folder]
+        return self.filter_cache[rel_path]
+
+    def prepare(self):
+        self.src.mkdir(parents=True, exist_ok=True)
+        copied = sync_tree(self.src)
+        self.log(f"mutate: scratch copy in {self.work} ({copied} files refreshed)")
+        pch = self.work / "pch" / "mutate_pch.h"
+        if not (self.build / "CMakeCache.txt").exists():
+            ninja = shutil.which("ninja")
+            generator = ["-G", "Ninja"] if ninja else []
+            speed = []
+            if ninja:  # the header's compile line is taken from Ninja's commands
+                pch.parent.mkdir(parents=True, exist_ok=True)
+                pch.write_text("".join(f"#include <{h}>\n" for h in PRECOMPILED))
+                speed.append(f"-DCMAKE_CXX_FLAGS=-include {pch}")
+            if shutil.which("ld.lld"):  # links the big test program in half the time
+                speed.append("-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld")
+            r = run(["cmake", "-S", str(self.src), "-B", str(self.build), *generator,
+                     "-DCMAKE_BUILD_TYPE=Release", "-DTOLVIK_BUILD_BENCH=OFF", *speed])
+            if r.returncode != 0:
+                sys.exit(f"mutate: configuring the scratch build failed:\n{r.stdout}")
+        if pch.exists() and not pch.with_suffix(".h.gch").exists():
+            self.precompile(pch)
+        started = time.monotonic()
+        r = self.build_tests()
+        if r.returncode != 0:
+            sys.exit(f"mutate: the unchanged tree does not build:\n{r.stdout[-4000:]}")
+        self.log(f"mutate: scratch build ready in {time.monotonic() - started:.0f} s")
+
+    def baseline(self, files):
+        """Runs each folder's tests on the unchanged tree: they must pass, and their time
+        sets the limit after which a mutant counts as hanging."""
+        limits = {}
+        for rel in files:
+            for key in self.filters(rel):
+                if key in limits:
+                    continue
+                started = time.monotonic()
+                r = self.test(key, timeout=600)
+                if r is None or r.returncode != 0:
+                    sys.exit(f"mutate: the tests fail on the unchanged tree ({rel}):\n"
+                             f"{r.stdout[-4000:] if r else 'timed out'}")
+                limits[key] = max(10.0, 5 * (time.monotonic() - started))
+        return limits
+
+    def precompile(self, pch):
+        """Compiles the standard headers with the flags of one of the tree's own compile
+        lines; GCC ignores a precompiled header made with other flags, so a mismatch costs
+        only speed."""
+        commands = run(["ninja", "-C", str(self.build), "-t", "commands", "tolvik_tests"])
+        line = next((c for c in (commands.stdout.splitlines() if commands else [])
+                     if "/effects/" in c and " -c " in c), None)
+        if line is None:
+            return
+        words = line.split()
+        keep = []
+        skip = False
+        for w in words:
+            if skip:
+                skip = False
+                continue
+            if w in ("-o", "-c", "-MT", "-MF", "-include"):
+                skip = True
+                continue
+            if w in ("-MD", "&&", ":") or w.endswith(".cpp"):
+                continue
+            keep.append(w)
+        r = run(keep + ["-x", "c++-header", str(pch), "-o", str(pch.with_suffix(".h.gch"))])
+        if r is None or r.returncode != 0:
+            self.log("mutate: the precompiled header failed; compiling without it")
+
+    def direct_commands(self):
+        """Ninja's own command lines for the test program: a mutant then costs one compile,
+        one archive and one link, without the build's other steps (the glob check, the
+        show's program and its icon)."""
+        if not (self.build / "build.ninja").exists():
+            return None
+        r = run(["ninja", "-C", str(self.build), "-t", "commands", "bin/tolvik_tests"])
+        if r is None or r.returncode != 0:
+            return None
+        lines = r.stdout.splitlines()
+        link = [c for c in lines if " -o bin/tolvik_tests " in c]
+        demo = [c for c in lines if " -o bin/tolvik_demo " in c]
+        return {"lines": lines, "link": link[-1] if link else None, "demo": demo[-1] if demo else None}
+
+    def rebuild_directly(self, rel_path, commands):
+        """Compiles one source, re-archives its library and relinks the test program (and
+        the show's program when the folder's tests start it). None when the lines for this
+        source cannot be found; otherwise whether it built."""
+        source = str(self.src / rel_path)
+        compile_line = next((c for c in commands["lines"] if " -c " in c and c.endswith(" " + source)), None)
+        if compile_line is None or commands["link"] is None:
+            return None
+        obj = compile_line.split(" -o ", 1)[1].split()[0]
+        archive = next((c for c in commands["lines"] if " qc " in c and f" {obj}" in c), None)
+        steps = [compile_line] + ([archive] if archive else [])
+        if self.relinks_program(rel_path, commands):
+            steps.append(commands["demo"])
+        steps.append(commands["link"])
+        for step in steps:
+            try:
+                r = subprocess.run(step, shell=True, cwd=self.build, stdout=subprocess.PIPE,
+                                   stderr=subprocess.STDOUT, text=True, timeout=600)
+            except subprocess.TimeoutExpired:
+                return False
+            if r.returncode != 0:
+                return False
+        return True
+
+    def relinks_program(self, rel_path, commands):
+        folder = Path(rel_path).parts[0]
+        return bool(commands["demo"]) and bool(self.args.filter or STARTS_PROGRAM & set(TEST_FOLDERS.get(folder, [])))
+
+    def rearchive(self, rel_path, commands):
+        source = str(self.src / rel_path)
+        compile_line = next((c for c in commands["lines"] if " -c " in c and c.endswith(" " + source)), None)
+        if compile_line is None:
+            return
+        obj = compile_line.split(" -o ", 1)[1].split()[0]
+        archive = next((c for c in commands["lines"] if " qc " in c and f" {obj}" in c), None)
+        # The program is linked again too, or the next suite to start it runs this mutant.
+        steps = [archive] if archive else []
+        if self.relinks_program(rel_path, commands):
+            steps.append(commands["demo"])
+        for step in steps:
+            subprocess.run(step, shell=True, cwd=self.build, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL)
+
+    def try_mutant(self, mutant, limits, commands=None):
+        path = self.src / mutant.path
+        original = path.read_bytes()
+        stat = path.stat()
+        obj = object_for(self.build, mutant.path)
+        saved = obj.read_bytes() if obj and obj.exists() else None
+        lines = original.decode().splitlines(keepends=True)
+        assert lines[mutant.line - 1] == mutant.old
+        lines[mutant.line - 1] = mutant.new
+        path.write_text("".join(lines))
+        try:
+            built = self.rebuild_directly(mutant.path, commands) if commands else None
+            if built is None:
+                r = self.build_tests(timeout=600)
+                built = r is not None and r.returncode == 0
+            if not built:
+                return "compiler"
+            for key in self.filters(mutant.path):
+                r = self.test(key, timeout=limits[key])
+                if r is None:
+                    return "timeout"
+                if r.returncode != 0:
+                    return "killed"
+            return "survived"
+        finally:
+            # Back to the original text and object; the object is made newer than the
+            # libraries so the next build only re-archives and relinks.
+            path.write_bytes(original)
+            os.utime(path, ns=(stat.st_atime_ns, stat.st_mtime_ns))
+            if saved is not None:
+                obj.write_bytes(saved)
+                os.utime(obj)
+                if commands:
+                    self.rearchive(mutant.path, commands)
+            elif obj and obj.exists():
+                obj.unlink()
+
+    def main(self):
+        files = []
+        for pattern in self.args.files:
+            matches = sorted(p for p in tracked_files() if fnmatch.fnmatch(p, pattern)) \
+                if any(c in pattern for c in "*?[") else [pattern]
+            for rel in matches:
+                rel = Path(rel).as_posix()
+                if not (REPO / rel).is_file():
+                    sys.exit(f"mutate: no such file in the working tree: {rel}")
+                if rel not in files:
+                    files.append(rel)
+        mutants = []
+        for rel in files:
+            mutants += file_mutants(rel, (REPO / rel).read_text())
+        rng = random.Random(self.args.seed)
+        rng.shuffle(mutants)
+        if self.args.retry:
+            mutants = only_listed(mutants, Path(self.args.retry).read_text())
+        mutants = take_shard(mutants, self.args.shard)
+        if self.args.max_mutants:
+            mutants = mutants[:self.args.max_mutants]
+        self.log(f"mutate: {len(mutants)} mutants from {len(files)} files (seed {self.args.seed})")
+        if self.args.list:
+            for m in mutants:
+                print(m.describe())
+            return 0
+
+        self.prepare()
+        limits = self.baseline(files)
+        commands = self.direct_commands()
+        deadline = time.monotonic() + self.args.budget  # the budget is for mutants, not the first build
+        results = {"killed": [], "timeout": [], "compiler": [], "survived": []}
+        tried = 0
+        try:
+            for m in mutants:
+                if time.monotonic() >= deadline:
+                    break
+                outcome = self.try_mutant(m, limits, commands)
+                results[outcome].append(m)
+                tried += 1
+                self.log(f"mutate: [{tried}/{len(mutants)}] {outcome:9} {m.describe()}")
+        except KeyboardInterrupt:
+            self.log("mutate: interrupted; the file in hand is restored, the report covers what ran")
+        # Leave the scratch build matching the tree for the next run.
+        self.build_tests()
+
+        print(f"# {tried} of {len(mutants)} mutants tried in {self.args.budget} s budget, seed {self.args.seed}")
+        print(f"# killed by tests: {len(results['killed']) + len(results['timeout'])}"
+              f" (of which hung: {len(results['timeout'])}),"
+              f" killed by compiler: {len(results['compiler'])}, survived: {len(results['survived'])}")
+        if results["compiler"] and self.args.show_compiler:
+            print("# killed by compiler:")
+            for m in results["compiler"]:
+                print(m.describe())
+        if results["survived"]:
+            print("# survived:")
+            for m in sorted(results["survived"], key=lambda m: (m.path, m.line)):
+                print(m.describe())
+        untried = len(mutants) - tried
+        if untried:
+            print(f"# not tried (budget spent): {untried}")
+        return 1 if results["survived"] else 0
+
+
+def only_listed(mutants, report):
+    """The mutants a report names (`file:line  change` lines, as under "# survived:"), so that
+    the survivors of a run can be tried again once tests are added."""
+    listed = {line.strip() for line in report.splitlines() if line.strip() and not line.startswith("#")}
+    return [m for m in mutants if m.describe() in listed]
+
+
+def take_shard(mutants, shard):
+    """Every N-th mutant of the shuffled list, starting at the K-th: runs given 1/N to N/N,
+    each with its own --work-dir, share the list without overlap, one per core."""
+    if not shard:
+        return mutants
+    k, n = shard
+    return mutants[k - 1::n]
+
+
+def shard_arg(text):
+    m = re.fullmatch(r"(\d+)/(\d+)", text)
+    if not m or not 1 <= int(m[1]) <= int(m[2]):
+        raise argparse.ArgumentTypeError(f"expected K/N with 1 <= K <= N, not {text!r}")
+    return int(m[1]), int(m[2])
+
+
+def stop_on_signals():
+    """Ctrl-C, and SIGTERM too, end a run with the report of what ran. A run started in the
+    background of a script would otherwise ignore SIGINT, as such jobs inherit it ignored."""
+    def stop(signum, frame):
+        raise KeyboardInterrupt
+    signal.signal(signal.SIGINT, stop)
+    signal.signal(signal.SIGTERM, stop)
+
+
+def parse_args(argv):
+    p = argparse.ArgumentParser(description=__doc__.split("\n\n")[0],
+                                formatter_class=argparse.RawDescriptionHelpFormatter)
+    p.add_argument("files", nargs="+", help="source files relative to the repository (patterns allowed)")
+    p.add_argument("--budget", type=float, default=900, help="seconds to spend on mutants (default 900)")
+    p.add_argument("--seed", type=int, default=1, help="order in which mutants are tried (default 1)")
+    p.add_argument("--max-mutants", type=int, default=0, help="try at most this many (default all)")
+    p.add_argument("--retry", metavar="REPORT", help="only the mutants a report lists, e.g. the survivors of a run")
+    p.add_argument("--shard", type=shard_arg, help="K/N: only every N-th mutant, from the K-th (runs side by side)")
+    p.add_argument("--filter", help="gtest filter instead of the changed folder's suites")
+    p.add_argument("--work-dir", default=f"/tmp/tolvik-mutate-{os.environ.get('USER', os.getuid())}",
+                   help="scratch copy and build folder, kept between runs")
+    p.add_argument("--jobs", type=int, default=2, help="parallel compile jobs (default 2)")
+    p.add_argument("--list", action="store_true", help="only list the mutants that would be tried")
+    p.add_argument("--show-compiler", action="store_true", help="also list the mutants the compiler refused")
+    p.add_argument("--quiet", action="store_true", help="no progress lines on stderr")
+    return p.parse_args(argv)
+
+
+if __name__ == "__main__":
+    stop_on_signals()
+    sys.exit(Runner(parse_args(sys.argv[1:])).main())
