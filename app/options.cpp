@@ -54,7 +54,7 @@ ScreenOptions::Scale parse_scale(const std::string& text) {
     throw OptionsError("--scale expects linear, nearest or integer, not '" + text + "'");
 }
 
-// The largest monitor number taken; SDL counts far fewer.
+// The largest monitor number taken; no desktop has nearly so many.
 constexpr std::uint64_t kMaxDisplayIndex = 63;
 
 }  // namespace

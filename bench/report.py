@@ -214,7 +214,7 @@ def measure_startup(demo, runs, warmup=3):
 
 def check_present_path():
     """The flip hands the RGB565 back surface to an RGB565 streaming texture as it is."""
-    source = (ROOT / "platform" / "display_sdl.cpp").read_text()
+    source = (ROOT / "platform" / "sdl" / "display_sdl.cpp").read_text()
     texture = re.search(r"SDL_CreateTexture\([^;]*SDL_PIXELFORMAT_RGB565[^;]*SDL_TEXTUREACCESS_STREAMING", source)
     upload = re.search(r"SDL_UpdateTexture\(\s*texture_\s*,\s*nullptr\s*,\s*p\.data\(\)\s*,\s*p\.pitch\(\)\s*\)",
                        source)
@@ -252,7 +252,7 @@ def write_report(path, args, machine, context, results, order, capture, startup,
         if a and b:
             ratios[ours] = a / b
     checks.append(("Presenting: RGB565 back surface to an RGB565 streaming texture, no conversion in our code",
-                   "yes (platform/display_sdl.cpp)" if present_ok else "NOT FOUND in platform/display_sdl.cpp",
+                   "yes (platform/sdl/display_sdl.cpp)" if present_ok else "NOT FOUND in platform/sdl/display_sdl.cpp",
                    present_ok))
     if capture:
         checks.append((f"Peak memory of the whole-show capture under {MEMORY_LIMIT_MB:g} MB",
@@ -355,10 +355,10 @@ def write_report(path, args, machine, context, results, order, capture, startup,
     w("")
     w("## Presenting a frame")
     w("")
-    w("`platform/display_sdl.cpp` creates an `SDL_PIXELFORMAT_RGB565` streaming texture, the back surface's "
+    w("`platform/sdl/display_sdl.cpp` creates an `SDL_PIXELFORMAT_RGB565` streaming texture, the back surface's "
       "own format, and each flip passes the back surface's bytes and pitch to `SDL_UpdateTexture` unchanged: "
       "our side converts nothing." if present_ok else
-      "**The RGB565 texture path was not found in `platform/display_sdl.cpp`.**")
+      "**The RGB565 texture path was not found in `platform/sdl/display_sdl.cpp`.**")
     sdl = results.get("present/convert_565_to_8888/sdl", {}).get("median")
     ours = results.get("present/convert_565_to_8888/span", {}).get("median")
     if sdl:

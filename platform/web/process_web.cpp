@@ -17,7 +17,7 @@ ChildProgram::Written ChildProgram::write_input(const void*, std::size_t, const 
     return Written::ReaderGone;
 }
 
-void ChildProgram::close_input() {}
+void ChildProgram::close_input() { input_ = -1; }
 
 std::optional<int> ChildProgram::wait(const std::function<bool()>&) { return 127; }
 

@@ -3,7 +3,7 @@
 the test program in a scratch copy of the tree, runs the tests of the changed file's
 folder, and lists every change that no test noticed.
 
-    tests/mutation/mutate.py effects/efekt_szum.cpp platform/canvas.cpp --budget 1200 --seed 7
+    tests/mutation/mutate.py effects/efekt_szum.cpp platform/draw/canvas.cpp --budget 1200 --seed 7
 
 The working tree is only read. The scratch copy and its build folder (default
 /tmp/tolvik-mutate-$USER) are kept between runs, so the second run starts with an
