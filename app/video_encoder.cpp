@@ -21,13 +21,16 @@ struct Container {
 };
 
 // H.264 and AAC play everywhere; WebM must be VP9 and Opus; Matroska keeps the music lossless.
+// x264's superfast preset at CRF 17 matches the SSIM of medium at CRF 20 on the show (full-screen
+// noise included) for a third of the encoder's time, so a recording runs faster than the show
+// even on one core; the file is about an eighth larger (tests/measure/video_export.sh).
 const Container& container_of(const std::string& file_name) {
     static const Container kContainers[] = {
         {".mp4", "mp4",
-         {"-c:v", "libx264", "-preset", "medium", "-crf", "20", "-pix_fmt", "yuv420p"},
+         {"-c:v", "libx264", "-preset", "superfast", "-crf", "17", "-pix_fmt", "yuv420p"},
          {"-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart"}},
         {".mkv", "matroska",
-         {"-c:v", "libx264", "-preset", "medium", "-crf", "20", "-pix_fmt", "yuv420p"},
+         {"-c:v", "libx264", "-preset", "superfast", "-crf", "17", "-pix_fmt", "yuv420p"},
          {"-c:a", "flac"}},
         {".webm", "webm",
          {"-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0", "-row-mt", "1", "-deadline", "good", "-cpu-used", "4",
