@@ -38,7 +38,7 @@ struct OptionsError : std::runtime_error {
 
 Options parse_options(const std::vector<std::string>& args); // args without the program name; throws OptionsError
 std::string usage_text(const std::string& program = "tolvik_demo"); // --help, under the name given
-inline constexpr const char* kVersionNumber = "1.0.0";
+inline constexpr const char* kVersionNumber = TOLVIK_VERSION;  // project(VERSION) in the top CMakeLists.txt
 std::string version_text(const std::string& program = "tolvik_demo"); // "NAME 1.0.0"
 
 // Whether --capture's argument names a video file (by its extension, any case)

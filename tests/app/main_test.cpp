@@ -74,7 +74,7 @@ protected:
 TEST_F(Program, VersionAndHelp) {
     RunResult v = run("--version");
     EXPECT_EQ(v.exit_code, 0);
-    EXPECT_EQ(v.out, "tolvik_demo 1.0.0\n");
+    EXPECT_EQ(v.out, "tolvik_demo " TOLVIK_VERSION "\n");
     RunResult h = run("--help");
     EXPECT_EQ(h.exit_code, 0);
     for (const char* option : {"--window", "--data", "--seed", "--check", "--capture", "--fps", "--tick0", "--until",
@@ -87,7 +87,7 @@ TEST_F(Program, MessagesAndHelpUseTheNameItWasStartedUnder) {
     const fs::path link = dir_ / "my-show";
     fs::create_symlink(fs::path(TOLVIK_BIN_DIR) / "tolvik_demo", link);
     RunResult v = run_program(link.string(), "--version");
-    EXPECT_EQ(v.out, "my-show 1.0.0\n");
+    EXPECT_EQ(v.out, "my-show " TOLVIK_VERSION "\n");
     RunResult h = run_program(link.string(), "--help");
     EXPECT_EQ(h.out.rfind("Usage: my-show [options]\n", 0), 0u) << h.out;
     EXPECT_EQ(h.out.find("tolvik_demo"), std::string::npos) << h.out;
