@@ -4,6 +4,7 @@
 #   scripts/install_deps.sh show         what building and running the show needs (./run.sh)
 #   scripts/install_deps.sh show test    that, and what the tests, benchmarks and fuzzing need (./test.sh)
 #   scripts/install_deps.sh docs         the WebP tools for scripts/preview.sh
+#   scripts/install_deps.sh release      the Debian packaging tools and lintian (scripts/release.sh)
 #   scripts/install_deps.sh web          emscripten and Chromium for the browser build (scripts/build_web.sh)
 #   scripts/install_deps.sh windows      MinGW-w64 and Wine for the Windows build (scripts/build_windows.sh)
 #
@@ -25,6 +26,8 @@ test=(
   ffmpeg sox
 )
 docs=(webp)
+# The release files (scripts/release.sh): the Debian package's tools and its checker.
+release=(debhelper dpkg-dev lintian)
 # The browser build and its tests (scripts/build_web.sh, tests/web/test_web.sh): emscripten with its
 # compiler and optimiser, and Chromium to play the page headless.
 web=(emscripten binaryen clang lld chromium nodejs)
@@ -41,11 +44,12 @@ for set_name in "$@"; do
     show) packages+=("${show[@]}") ;;
     test) packages+=("${test[@]}") ;;
     docs) packages+=("${docs[@]}") ;;
+    release) packages+=("${release[@]}") ;;
     windows) packages+=("${windows[@]}") ;;
     web) packages+=("${web[@]}")
          # Node's package manager comes with node from other sources; Debian packs it apart.
          command -v npm >/dev/null || packages+=(npm) ;;
-    *) echo "install_deps.sh: unknown set '$set_name' (show, test, docs, web, windows)" >&2; exit 2 ;;
+    *) echo "install_deps.sh: unknown set '$set_name' (show, test, docs, release, web, windows)" >&2; exit 2 ;;
   esac
 done
 

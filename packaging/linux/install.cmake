@@ -7,19 +7,32 @@ set(TOLVIK_BIN_DIR_INSTALL bin)
 # The icon: a square of the fire at show time 80 s, captured by the program itself.
 set(TOLVIK_ICON_DIR ${CMAKE_BINARY_DIR}/icon)
 set(TOLVIK_ICON ${TOLVIK_ICON_DIR}/tolvik-demo.png)
+# The sizes desktops look for, each scaled from the captured square itself rather than from
+# another size, so that the small ones stay sharp.
+set(TOLVIK_ICON_SIZES 16 32 48 64 128)
+set(icon_commands)
+set(icon_files)
+foreach(size IN LISTS TOLVIK_ICON_SIZES)
+  list(APPEND icon_commands
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${TOLVIK_ICON_DIR}/${size}
+    COMMAND make_icon icon ${TOLVIK_ICON_DIR}/frames/0080000.png ${TOLVIK_ICON_DIR}/${size}/tolvik-demo.png
+            200 60 400 ${size})
+  list(APPEND icon_files ${TOLVIK_ICON_DIR}/${size}/tolvik-demo.png)
+endforeach()
 add_custom_command(
-  OUTPUT ${TOLVIK_ICON}
+  OUTPUT ${TOLVIK_ICON} ${icon_files}
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${TOLVIK_ICON_DIR}/frames
   # A sanitizer build's leak report would fail the build over library caches; the tests check leaks.
   COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
           $<TARGET_FILE:tolvik_demo> --capture ${TOLVIK_ICON_DIR}/frames --start 77000 --until 80000 --shots 80000
           --fps 25 --seed 7
   COMMAND make_icon icon ${TOLVIK_ICON_DIR}/frames/0080000.png ${TOLVIK_ICON} 200 60 400 256
+  ${icon_commands}
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${TOLVIK_ICON_DIR}/frames
   DEPENDS tolvik_demo make_icon ${PROJECT_SOURCE_DIR}/data/Efekty.dat
   COMMENT "Capturing a frame of the show for its icon"
   VERBATIM)
-add_custom_target(show_icon ALL DEPENDS ${TOLVIK_ICON})
+add_custom_target(show_icon ALL DEPENDS ${TOLVIK_ICON} ${icon_files})
 add_dependencies(show_icon show_data)
 if(TARGET tolvik_tests)
   # The install test installs the build: everything it installs must be built first.
@@ -45,4 +58,7 @@ install(CODE "
 ")
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/tolvik-demo.desktop DESTINATION share/applications)
 install(FILES ${TOLVIK_ICON} DESTINATION share/icons/hicolor/256x256/apps)
+foreach(size IN LISTS TOLVIK_ICON_SIZES)
+  install(FILES ${TOLVIK_ICON_DIR}/${size}/tolvik-demo.png DESTINATION share/icons/hicolor/${size}x${size}/apps)
+endforeach()
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/tolvik-demo.6 DESTINATION share/man/man6)

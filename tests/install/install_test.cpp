@@ -111,14 +111,19 @@ TEST_F(Install, DesktopEntryStartsTheShowWithItsIcon) {
     EXPECT_EQ(check.out + check.err, "");
 }
 
-TEST_F(Install, IconIsASquarePngOfTheShowsColours) {
-    const std::string png = read_file(prefix() / "share" / "icons" / "hicolor" / "256x256" / "apps" / "tolvik-demo.png");
-    ASSERT_GE(png.size(), 33u);
-    EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
-    EXPECT_EQ(png.substr(12, 4), "IHDR");
-    EXPECT_EQ(be32(png, 16), 256u);
-    EXPECT_EQ(be32(png, 20), 256u);
-    EXPECT_GT(png.size(), 2000u);  // a captured picture, not a flat square
+// Every size a desktop looks for, each in the folder of its size.
+TEST_F(Install, IconIsASquarePngOfTheShowsColoursInEverySize) {
+    for (const unsigned side : {16u, 32u, 48u, 64u, 128u, 256u}) {
+        SCOPED_TRACE(side);
+        const std::string size = std::to_string(side) + "x" + std::to_string(side);
+        const std::string png = read_file(prefix() / "share" / "icons" / "hicolor" / size / "apps" / "tolvik-demo.png");
+        ASSERT_GE(png.size(), 33u);
+        EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
+        EXPECT_EQ(png.substr(12, 4), "IHDR");
+        EXPECT_EQ(be32(png, 16), side);
+        EXPECT_EQ(be32(png, 20), side);
+        EXPECT_GT(png.size(), side * 8);  // a captured picture, not a flat square
+    }
 }
 
 // The Windows program's icon is made from the same picture: one .ico holding it as PNG images
