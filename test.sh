@@ -2,8 +2,9 @@
 # Installs what is missing, builds everything, and runs every test: the normal suite, the same
 # suite under AddressSanitizer and UndefinedBehaviorSanitizer, a short run of each fuzz target,
 # the browser build in headless Chromium, and the Windows program cross-built with MinGW-w64 and
-# checked under Wine against the Linux build. TOLVIK_WEB=0 or TOLVIK_WINDOWS=0 leaves out those
-# stages, TOLVIK_FUZZ_SECONDS=0 the fuzzing; the build folders can be moved with
+# checked under Wine against the Linux build, and the release files made twice and the Debian
+# package installed and purged. TOLVIK_WEB=0, TOLVIK_WINDOWS=0 or TOLVIK_RELEASE=0 leaves out
+# those stages, TOLVIK_FUZZ_SECONDS=0 the fuzzing; the build folders can be moved with
 # TOLVIK_BUILD_DIR, TOLVIK_ASAN_DIR, TOLVIK_FUZZ_DIR and TOLVIK_WIN_DIR.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -31,7 +32,9 @@ trap report_stages EXIT
 
 web=${TOLVIK_WEB:-1}
 windows=${TOLVIK_WINDOWS:-1}
+release=${TOLVIK_RELEASE:-1}
 sets=(show test)
+[[ "$release" == 0 ]] || sets+=(release)
 [[ "$web" == 0 ]] || sets+=(web)
 [[ "$windows" == 0 ]] || sets+=(windows)
 scripts/install_deps.sh "${sets[@]}"
@@ -112,6 +115,13 @@ stage "sanitized tests"
 if [[ "$fuzz_seconds" != 0 ]]; then
   ASAN_OPTIONS="detect_leaks=$leaks" tests/fuzz/fuzz.sh "$fuzz_seconds"
   stage "fuzzing"
+fi
+
+# The release files: made twice and compared, the package checked by lintian, installed, run
+# and purged (tests/release/test_release.sh).
+if [[ "$release" != 0 ]]; then
+  tests/release/test_release.sh "$build"
+  stage "release"
 fi
 
 # The browser build, played in headless Chromium and compared with the desktop build's

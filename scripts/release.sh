@@ -33,7 +33,7 @@ tolvik-demo ($version) unstable; urgency=medium
 
  -- $(sed -n 's/^Maintainer: //p' debian/control)  $(LC_ALL=C date -u -R -d "@$SOURCE_DATE_EPOCH")
 CHANGES
-(cd "$src" && dpkg-buildpackage -b -us -uc >"$work/deb.log" 2>&1) || {
+(cd "$src" && dpkg-buildpackage -b -us -uc -j"$(nproc)" >"$work/deb.log" 2>&1) || {
   tail -40 "$work/deb.log" >&2
   echo "release.sh: building the Debian package failed" >&2
   exit 1
