@@ -164,7 +164,8 @@ int run_capture(const CaptureSettings& settings) {
     }
     try {
         if (settings.video()) {
-            video = std::make_unique<VideoEncoder>(settings.video_file, settings.fps, [&] { return signals.count() > 0; });
+            video = std::make_unique<VideoEncoder>(settings.video_file, settings.fps, settings.video_scale,
+                                                   [&] { return signals.count() > 0; });
             sink.video = video.get();
         } else {
             folder = std::make_unique<OutputFolder>(settings.directory);

@@ -56,6 +56,8 @@ ScreenOptions::Scale parse_scale(const std::string& text) {
 
 // The largest monitor number taken; no desktop has nearly so many.
 constexpr std::uint64_t kMaxDisplayIndex = 63;
+// 8 times is 6400 x 4800, past what players and video sites take.
+constexpr std::uint64_t kMaxVideoScale = 8;
 
 }  // namespace
 
@@ -161,6 +163,11 @@ Options parse_options(const std::vector<std::string>& args) {
         } else if (name == "--shots") {
             capture.shots = parse_shots(value());
             capture_only.push_back(name);
+        } else if (name == "--video-scale") {
+            const std::uint64_t scale = parse_number(name, value(), kMaxVideoScale);
+            if (scale == 0) throw OptionsError("--video-scale must be at least 1");
+            capture.video_scale = static_cast<int>(scale);
+            capture_only.push_back(name);
         } else if (name.rfind("-", 0) == 0) {
             throw OptionsError("unknown option '" + args[i] + "'");
         } else {
@@ -187,6 +194,8 @@ Options parse_options(const std::vector<std::string>& args) {
                                std::to_string(*capture.until));
         if (capture.video() && !capture.shots.empty())
             throw OptionsError("--shots writes pictures; give --capture a directory, not a video file");
+        if (!capture.video() && capture.video_scale != 1)
+            throw OptionsError("--video-scale enlarges a video; give --capture a video file name, not a directory");
         options.capture = capture;
     }
     return options;
@@ -222,6 +231,7 @@ std::string usage_text(const std::string& program) {
            "    --tick0 N       tick at show time 0 (default 0)\n"
            "    --until MS      stop after the frame at show time MS (needed without an end cue)\n"
            "    --shots MS,...  write only the first frame at or after each listed show time\n"
+           "    --video-scale N a video's picture N times as large, pixels kept sharp (1..8)\n"
            "\n"
            "  --help            this text\n"
            "  --version         print the version\n"

@@ -17,6 +17,7 @@ struct CaptureSettings {
     std::uint32_t start = 0;                // show time (ms) of the first frame
     std::optional<std::uint32_t> until;     // last show time (ms) to capture
     std::vector<std::uint32_t> shots;       // write only the first frame at or after each (sorted); empty = all
+    int video_scale = 1;                    // a video's picture enlarged this many times, pixels kept square and sharp; 1..8
     bool video() const { return !video_file.empty(); }
 };
 

@@ -63,12 +63,16 @@ const std::array<std::uint32_t, 65536>& rgb_of_565() {
 }  // namespace
 
 std::vector<std::string> VideoEncoder::encode_arguments(const std::string& file_name, int fps,
-                                                        const std::string& video_part) {
+                                                        const std::string& video_part, int scale) {
     const Container& c = container_of(file_name);
     std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostats", "-y",
                                      "-f", "rawvideo", "-pix_fmt", "rgb24",
                                      "-video_size", std::to_string(TDXDraw::kWidth) + "x" + std::to_string(TDXDraw::kHeight),
                                      "-framerate", std::to_string(fps), "-i", "pipe:0"};
+    // Whole multiples by repeating pixels: the picture stays as sharp as on the screen, and a
+    // video site's own re-encoding blurs it less than an 800 x 600 original.
+    if (scale > 1)
+        args.insert(args.end(), {"-vf", "scale=iw*" + std::to_string(scale) + ":ih*" + std::to_string(scale) + ":flags=neighbor"});
     args.insert(args.end(), c.video_codec.begin(), c.video_codec.end());
     // The video part is always Matroska, which holds any of the codecs.
     args.insert(args.end(), {"-f", "matroska", file_url(video_part)});
@@ -86,7 +90,7 @@ std::vector<std::string> VideoEncoder::mux_arguments(const std::string& file_nam
     return args;
 }
 
-VideoEncoder::VideoEncoder(const std::string& file_name, int fps, std::function<bool()> stop_requested)
+VideoEncoder::VideoEncoder(const std::string& file_name, int fps, int scale, std::function<bool()> stop_requested)
     : file_name_(file_name), stop_requested_(std::move(stop_requested)) {
     container_of(file_name);  // refuse an unknown extension before anything starts
 
@@ -106,7 +110,7 @@ VideoEncoder::VideoEncoder(const std::string& file_name, int fps, std::function<
     }
     try {
         parts_ = std::make_unique<OutputFolder>(utf8_path(work_));
-        encoder_ = std::make_unique<ChildProgram>(encode_arguments(file_name_, fps, part("video.mkv")), true);
+        encoder_ = std::make_unique<ChildProgram>(encode_arguments(file_name_, fps, part("video.mkv"), scale), true);
     } catch (const SpawnError& e) {
         abandon();
         if (e.not_found)

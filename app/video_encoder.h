@@ -25,10 +25,10 @@ public:
     static constexpr int kStallGraceMs = 500;
 
     // Checks the file's folder (made when missing, writable, the name fits), then starts ffmpeg
-    // for file_name (.mp4, .mkv or .webm) at fps frames a second. stop_requested is asked while
-    // a frame waits for ffmpeg. Throws VideoError (ffmpeg missing, no temporary directory,
+    // for file_name (.mp4, .mkv or .webm) at fps frames a second, the picture enlarged scale
+    // times by repeating pixels. stop_requested is asked while a frame waits for ffmpeg. Throws VideoError (ffmpeg missing, no temporary directory,
     // unknown extension) or OutputError (the folder or the name), before ffmpeg starts.
-    VideoEncoder(const std::string& file_name, int fps, std::function<bool()> stop_requested = {});
+    VideoEncoder(const std::string& file_name, int fps, int scale = 1, std::function<bool()> stop_requested = {});
     ~VideoEncoder();                        // an unfinished video is abandoned: ffmpeg ended, its parts removed
     VideoEncoder(const VideoEncoder&) = delete;
     VideoEncoder& operator=(const VideoEncoder&) = delete;
@@ -43,7 +43,8 @@ public:
     const std::string& file_name() const { return file_name_; }
 
     // The ffmpeg arguments of both steps, for a file of this name (the container from its extension)
-    static std::vector<std::string> encode_arguments(const std::string& file_name, int fps, const std::string& video_part);
+    static std::vector<std::string> encode_arguments(const std::string& file_name, int fps, const std::string& video_part,
+                                                     int scale = 1);
     static std::vector<std::string> mux_arguments(const std::string& file_name, const std::string& video_part,
                                                   const std::string& music_part, const std::string& output);
 

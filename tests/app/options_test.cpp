@@ -79,6 +79,30 @@ TEST(OptionsParse, CaptureToOtherFormatIsRefusedNamingTheSupportedOnes) {
     }
 }
 
+TEST(OptionsParse, VideoScaleEnlargesOnlyAVideo) {
+    EXPECT_EQ(parse_options({"--capture", "show.mp4"}).capture->video_scale, 1);
+    EXPECT_EQ(parse_options({"--capture", "show.mp4", "--video-scale", "2"}).capture->video_scale, 2);
+    EXPECT_EQ(parse_options({"--video-scale=8", "--capture", "show.webm"}).capture->video_scale, 8);
+    EXPECT_EQ(parse_options({"--capture", "frames", "--video-scale", "1"}).capture->video_scale, 1);
+    const struct {
+        std::vector<std::string> args;
+        const char* says;
+    } kRefused[] = {
+        {{"--capture", "show.mp4", "--video-scale", "0"}, "at least 1"},
+        {{"--capture", "show.mp4", "--video-scale", "9"}, "--video-scale"},
+        {{"--capture", "frames", "--video-scale", "2"}, "enlarges a video"},
+        {{"--video-scale", "2"}, "needs --capture"},
+    };
+    for (const auto& c : kRefused) {
+        try {
+            parse_options(c.args);
+            ADD_FAILURE() << c.args[c.args.size() - 1] << " was accepted";
+        } catch (const OptionsError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+        }
+    }
+}
+
 TEST(OptionsParse, ExistingFolderWithADotStaysAFolder) {
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("options_test_" + std::to_string(getpid()) + ".avi");
