@@ -173,7 +173,9 @@ TEST_F(Install, ManualPageHasEverySection) {
     const CommandResult help = run_command(quoted((prefix() / "bin" / "tolvik-demo").string()) + " --help");
     for (std::size_t at = help.out.find("--"); at != std::string::npos; at = help.out.find("--", at + 2)) {
         const std::string option = help.out.substr(at + 2, help.out.find_first_of(" =\n", at) - at - 2);
-        EXPECT_NE(text.find("\\-\\-" + option), std::string::npos) << option;
+        std::string roff;  // a hyphen inside a name is escaped too, so that it prints as one
+        for (const char c : option) roff += c == '-' ? std::string("\\-") : std::string(1, c);
+        EXPECT_NE(text.find("\\-\\-" + roff), std::string::npos) << option;
     }
     if (std::system("command -v groff >/dev/null 2>&1") == 0) {
         const CommandResult render = run_command("groff -man -Tutf8 -ww -z " + quoted(page.string()));
