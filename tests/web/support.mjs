@@ -12,10 +12,16 @@ const TYPES = {
 };
 
 // Serves the site folder. A path under /VARIANT/ is the site with that variant's files put in
-// place: a string or bytes as the file's body, null for a file that is not there.
-export function serveSite(site, variants = {}) {
+// place: a string or bytes as the file's body, null for a file that is not there. With a base
+// ('/some/folder/'), the site lives under it and nothing is served outside it.
+export function serveSite(site, variants = {}, base = '/') {
   const server = createServer((request, response) => {
     let path = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+    if (!path.startsWith(base)) {
+      response.writeHead(404, {'Content-Type': 'text/plain'});
+      return response.end('outside the site');
+    }
+    path = path.slice(base.length - 1);
     let overrides = {};
     const first = path.split('/')[1];
     if (first in variants) {
