@@ -185,7 +185,20 @@ TEST_F(Program, CheckFailingTimeline) {
     RunResult r = run("--check " + data_arg());
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.out, "100 99 0\n200 2 1\n300 0 1\nmusic 100\nend 2147483647\n");
-    EXPECT_EQ(r.err, "Jakiś błąd podczas wczytywania Efekty.dat :(\nEfekty.dat line 3: Kind \"2z\" is not a number\n");
+    EXPECT_EQ(r.err, "Jakiś błąd podczas wczytywania Efekty.dat :(\nEfekty.dat line 3: Kind \"2z\" is not a number\n"
+                     "Efekty.dat: warning: the show reads no end cue (kind 100): it runs until Esc, and a capture needs --until\n");
+}
+
+// What reads cleanly but is almost always a mistake is named, and the file still passes.
+TEST_F(Program, CheckWarnsOfLikelyMistakesAndStillPasses) {
+    write_timeline("0 1 0\r9 9 9\n400 3\n0\n");
+    RunResult r = run("--check " + data_arg());
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "0 1 0\n400 3 0\nmusic 0\nend 2147483647\n");
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 3) << r.err;
+    EXPECT_NE(r.err.find("line 1 ends in a CR alone"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("line 2 has fewer than three numbers"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("no end cue"), std::string::npos) << r.err;
 }
 
 TEST_F(Program, CheckMissingTimeline) {
@@ -347,7 +360,8 @@ TEST_F(Program, CheckListsEveryBadLineAfterTheShowsOwnTable) {
               "Jakiś błąd podczas wczytywania Efekty.dat :(\n"
               "Efekty.dat line 2: Kind \"x\" is not a number\n"
               "Efekty.dat line 4: Param \"9999999999\" is out of range\n"
-              "Efekty.dat line 5: Kind \"y\" is not a number\n");
+              "Efekty.dat line 5: Kind \"y\" is not a number\n"
+              "Efekty.dat: warning: the show reads no end cue (kind 100): it runs until Esc, and a capture needs --until\n");
 }
 
 TEST_F(Program, CaptureFromLaterStartBeginsThereWithTheEntryInForce) {
