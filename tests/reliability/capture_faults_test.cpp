@@ -309,6 +309,26 @@ TEST_P(FullDiskCapture, FailsNamingTheFileAndLeavesNothingCut) {
 INSTANTIATE_TEST_SUITE_P(Cases, FullDiskCapture, ::testing::ValuesIn(kFullDisks),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The rendered samples wait in TMPDIR like the video's parts; when they cannot, the message
+// names the folder and the reason.
+TEST_F(CaptureFaults, SamplesFollowTmpdirAndAFailureNamesIt) {
+    const fs::path out = dir_ / "out";
+    Environment e = env();
+    e["TMPDIR"] = (dir_ / "no-such-folder").string();
+    RunResult r = run_program(capture_args(out, "1000"), dir_.path(), e);
+    EXPECT_EQ(r.exit_code, 1) << describe(r);
+    EXPECT_NE(r.err.find("TMPDIR is " + (dir_ / "no-such-folder").string()), std::string::npos) << r.err;
+    {
+        const FileSizeLimit limit(100000);  // the first picture fits; a second of samples does not
+        ASSERT_TRUE(limit.ok());
+        r = run_program(capture_args(out, "1000"), dir_.path(), env());
+    }
+    EXPECT_EQ(r.exit_code, 1) << describe(r);
+    EXPECT_NE(r.err.find("samples in a temporary file in " + tmp_.string() + ": " + std::strerror(EFBIG)),
+              std::string::npos)
+        << r.err;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Links planted in the output folder are replaced, never written through
 
