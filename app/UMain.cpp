@@ -301,10 +301,17 @@ void TfrmMain::reload() {
 
 void TfrmMain::rebuild_effect(std::uint32_t show_time) {
     // Cue entries leave the effect before them running, so the last effect entry passed is the one in force.
+    // It began when the first entry of its last unbroken run came into force, which is when
+    // every entry above that one had begun too.
     std::int32_t kind = 0, param = 0;
+    std::uint32_t latest = 0, began = 0;
+    bool found = false;
     const std::size_t count = TimelineCount > 0 ? std::min<std::size_t>(TimelineCount, Timeline.size()) : 0;
     for (std::size_t i = 0; i < count && Timeline[i].Time <= show_time; ++i) {
+        latest = std::max(latest, Timeline[i].Time);
         if (Timeline[i].Kind == 99 || Timeline[i].Kind == 100) continue;
+        if (!found || Timeline[i].Kind != kind || Timeline[i].Param != param) began = latest;
+        found = true;
         kind = Timeline[i].Kind;
         param = Timeline[i].Param;
     }
@@ -312,6 +319,7 @@ void TfrmMain::rebuild_effect(std::uint32_t show_time) {
     LastKind = 0;
     LastParam = 0;
     SetEffect(kind, param);
+    if (CurrentEffect && found) CurrentEffect->PlaceAt(show_time - began);
 }
 
 void TfrmMain::sync_music(std::uint32_t show_time) {

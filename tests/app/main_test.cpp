@@ -383,6 +383,27 @@ TEST_F(Program, CaptureFromLaterStartBeginsThereWithTheEntryInForce) {
     EXPECT_FALSE(first == read_file(dir_ / "only 6 3" / "0005000.png"));
 }
 
+// The credits' scroll is a function of the time since their entry began, so a later start (and
+// an out-of-order entry that holds them back) shows them where the show from 0 has them.
+TEST_F(Program, CaptureFromLaterStartPlacesTheCreditsWhereTheyWouldBe) {
+    std::string credits;
+    for (int i = 0; i < 40; ++i) credits += "c Row " + std::to_string(i) + "\n";
+    std::ofstream(dir_ / "data" / "Napisy.dat", std::ios::binary) << credits;
+    for (const char* timeline : {"0 1 0\n1000 10 0\n20000 100 0\n", "0 1 0\n1500 2 0\n1000 10 0\n20000 100 0\n"}) {
+        write_timeline(timeline);
+        fs::remove_all(dir_ / "whole");
+        fs::remove_all(dir_ / "later");
+        RunResult whole = run("--capture " + (dir_ / "whole").string() + " " + data_arg() + " --fps 10 --shots 9000 --seed 3");
+        ASSERT_EQ(whole.exit_code, 0) << whole.err;
+        RunResult later = run("--capture " + (dir_ / "later").string() + " " + data_arg() +
+                              " --start 6000 --fps 10 --shots 9000 --seed 3");
+        ASSERT_EQ(later.exit_code, 0) << later.err;
+        const std::string picture = read_file(dir_ / "whole" / "0009000.png");
+        ASSERT_FALSE(picture.empty());
+        EXPECT_TRUE(picture == read_file(dir_ / "later" / "0009000.png")) << timeline;
+    }
+}
+
 TEST_F(Program, CaptureFromLaterStartPlaysTheMusicFromWhereItWouldBe) {
     write_timeline("0 99 0\n0 1 0\n");
     fs::copy_file(fs::path(TOLVIK_BIN_DIR) / "Aryx.s3m", dir_ / "data" / "Aryx.s3m");
