@@ -154,7 +154,7 @@ struct WarningCase {
 const WarningCase kWarningCases[] = {
     {"CleanFile", "0 99 0\r\n0 1 0\n\n500 100 0\n\n", {}},
     {"LoneCr", "0 1 0\r100 2 0\r500 100 0\n", {"2 lines (the first is line 1) end in a CR alone", "no end cue"}},
-    {"ShortLine", "0 1\n0 100 0\n", {"line 1 has fewer than three numbers"}},
+    {"ShortLine", "0 1\n0 100 0\n", {"line 1 has fewer than three numbers", "no end cue"}},  // the cue line is eaten
     {"ShortLastLine", "0 1 0\n500 100", {"line 2 has fewer than three numbers"}},
     {"ByteOrderMark", "\xEF\xBB\xBF" "0 1 0\n500 100 0\n", {"UTF-8 byte-order mark", "no end cue"}},
     {"OutOfOrder", "0 1 0\n900 2 0\n800 3 0\n700 4 0\n0 99 0\n1000 100 0\n",
