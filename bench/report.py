@@ -218,7 +218,7 @@ def check_present_path():
     texture = re.search(r"SDL_CreateTexture\([^;]*SDL_PIXELFORMAT_RGB565[^;]*SDL_TEXTUREACCESS_STREAMING", source)
     upload = re.search(r"SDL_UpdateTexture\(\s*texture_\s*,\s*nullptr\s*,\s*p\.data\(\)\s*,\s*p\.pitch\(\)\s*\)",
                        source)
-    back = re.search(r"PixelFormat::Rgb565", (ROOT / "platform" / "surface.h").read_text())
+    back = re.search(r"PixelFormat::Rgb565", (ROOT / "platform" / "draw" / "surface.h").read_text())
     return bool(texture and upload and back)
 
 
@@ -267,7 +267,8 @@ def write_report(path, args, machine, context, results, order, capture, startup,
     w = lines.append
     w("# Performance")
     w("")
-    w("Written by `bench/report.py` from one run; do not edit by hand. Re-run with")
+    w("Written by `bench/report.py` from one run, down to the hand-written part at its end; do not edit "
+      "the figures by hand. Re-run with")
     w("")
     w("```sh")
     w(f"python3 bench/report.py --build build --repetitions {args.repetitions}")
@@ -398,8 +399,19 @@ def write_report(path, args, machine, context, results, order, capture, startup,
         native = {n: r["median"] for n, r in results.items() if "median" in r}
         lines += web_section(json.loads(web.read_text()), native)[0]
     path.parent.mkdir(parents=True, exist_ok=True)
-    path.write_text("\n".join(lines) + "\n")
+    path.write_text("\n".join(lines) + "\n" + hand_written(path))
     return checks, all_met
+
+
+# What follows this line in the report is written by hand and kept by every run.
+HAND_MARK = "<!-- Written by hand from here on: bench/report.py keeps this part as it is. -->"
+
+
+def hand_written(path):
+    """The hand-written end of an existing report, from its mark on, with a blank line before."""
+    text = path.read_text() if path.is_file() else ""
+    at = text.find(HAND_MARK)
+    return "\n" + text[at:] if at >= 0 else ""
 
 
 WEB_FRAME_LIMIT_US = 4000.0
@@ -462,8 +474,8 @@ def write_web_only(out, web_path):
             native[m.group(1)] = parse_us(m.group(2))
     web = json.loads(Path(web_path).read_text())
     lines, all_met = web_section(web, native)
-    head = text.split("\n" + WEB_HEADING + "\n")[0].rstrip("\n")
-    out.write_text(head + "\n\n" + "\n".join(lines))
+    head = text.split("\n" + WEB_HEADING + "\n")[0].split(HAND_MARK)[0].rstrip("\n")
+    out.write_text(head + "\n\n" + "\n".join(lines) + hand_written(out))
     return all_met
 
 

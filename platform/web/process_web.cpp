@@ -33,6 +33,8 @@ bool stop_signal_received() { return false; }
 
 bool stderr_is_terminal() { return ::isatty(STDERR_FILENO) != 0; }
 
+void open_standard_streams() {}
+
 std::string signal_name(int signal) {
     switch (signal) {
         case SIGINT: return "SIGINT";
