@@ -33,8 +33,8 @@ stage=$win/package/tolvik-demo
 rm -rf "$win/package"
 mkdir -p "$stage/licenses"
 bin=$win/app/bin
-cp "$bin/tolvik-demo.exe" "$bin/Efekty.dat" "$bin/Aryx.s3m" "$bin/Napisy.dat" "$stage/"
-x86_64-w64-mingw32-strip "$stage/tolvik-demo.exe"
+cp "$bin/tolvik-demo.exe" "$bin/tolvik-demo-console.exe" "$bin/Efekty.dat" "$bin/Aryx.s3m" "$bin/Napisy.dat" "$stage/"
+x86_64-w64-mingw32-strip "$stage/tolvik-demo.exe" "$stage/tolvik-demo-console.exe"
 scripts/collect_fonts.sh "$stage/fonts"
 cp "$prefix"/licenses/*.txt "$stage/licenses/"
 # The compiler's runtime linked in: libstdc++/libgcc (GCC runtime exception), winpthreads, mingw-w64.

@@ -257,18 +257,32 @@ bool stop_signal_received() { return g_show_stop.load(); }
 bool stderr_is_terminal() { return _isatty(_fileno(stderr)) != 0; }
 
 void open_standard_streams() {
-    // A stream without a handle (no console, or a closed handle) would let a file opened later
-    // take its number; on the null device its writes go nowhere, and children inherit that too.
     struct Stream {
         FILE* file;
         DWORD id;
         const char* mode;
+        const char* console;
     };
-    for (const Stream& s : {Stream{stdin, STD_INPUT_HANDLE, "r"}, Stream{stdout, STD_OUTPUT_HANDLE, "w"},
-                            Stream{stderr, STD_ERROR_HANDLE, "w"}}) {
+    const Stream streams[] = {{stdin, STD_INPUT_HANDLE, "r", "CONIN$"}, {stdout, STD_OUTPUT_HANDLE, "w", "CONOUT$"},
+                              {stderr, STD_ERROR_HANDLE, "w", "CONOUT$"}};
+    const auto has_handle = [](const Stream& s) {
         const HANDLE h = GetStdHandle(s.id);
-        if (h != nullptr && h != INVALID_HANDLE_VALUE && _fileno(s.file) >= 0) continue;
-        if (!std::freopen("NUL", s.mode, s.file)) continue;
+        return h != nullptr && h != INVALID_HANDLE_VALUE && _fileno(s.file) >= 0;
+    };
+    const auto reopen = [](const Stream& s, const char* name) {
+        if (!std::freopen(name, s.mode, s.file)) return;
         SetStdHandle(s.id, reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(s.file))));
-    }
+    };
+    // The program is a GUI one, so a double-click opens no console window; started from a
+    // console (cmd, PowerShell), it writes to that one, for each stream the parent did not
+    // redirect to a file or pipe.
+    bool missing = false;
+    for (const Stream& s : streams) missing = missing || !has_handle(s);
+    if (missing && AttachConsole(ATTACH_PARENT_PROCESS))
+        for (const Stream& s : streams)
+            if (!has_handle(s)) reopen(s, s.console);
+    // A stream still without a handle (no console, or a closed handle) would let a file opened
+    // later take its number; on the null device its writes go nowhere, and children inherit that too.
+    for (const Stream& s : streams)
+        if (!has_handle(s)) reopen(s, "NUL");
 }

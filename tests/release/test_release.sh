@@ -44,9 +44,14 @@ if [[ "${TOLVIK_WINDOWS:-1}" != 0 ]]; then
   cmp -s LICENSE <(tr -d '\r' <"$work/win/tolvik-demo-$version-win64/LICENSE.txt") && pass "the Windows zip carries LICENSE.txt" ||
     fail "the Windows zip's LICENSE.txt"
   # The optional header's Subsystem field: 2 is the Windows GUI, 3 the console.
-  subsystem=$(python3 -c 'import struct,sys; d=open(sys.argv[1],"rb").read(); pe=struct.unpack_from("<I",d,0x3C)[0]
-assert d[pe:pe+4]==b"PE\0\0"; print(struct.unpack_from("<H",d,pe+24+68)[0])' "$exe")
-  [[ "$subsystem" == 2 ]] && pass "tolvik-demo.exe is a GUI program (subsystem 2)" || fail "tolvik-demo.exe's subsystem is $subsystem, not 2 (GUI)"
+  subsystem() {
+    python3 -c 'import struct,sys; d=open(sys.argv[1],"rb").read(); pe=struct.unpack_from("<I",d,0x3C)[0]
+assert d[pe:pe+4]==b"PE\0\0"; print(struct.unpack_from("<H",d,pe+24+68)[0])' "$1"
+  }
+  gui=$(subsystem "$exe") console=$(subsystem "${exe%.exe}-console.exe")
+  [[ "$gui" == 2 ]] && pass "tolvik-demo.exe is a GUI program (subsystem 2)" || fail "tolvik-demo.exe's subsystem is $gui, not 2 (GUI)"
+  [[ "$console" == 3 ]] && pass "tolvik-demo-console.exe is a console program (subsystem 3)" ||
+    fail "tolvik-demo-console.exe's subsystem is $console, not 3 (console)"
 fi
 
 if [[ "${TOLVIK_WEB:-1}" != 0 ]]; then
