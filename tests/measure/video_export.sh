@@ -26,7 +26,8 @@ chmod +x "$work/bin/ffmpeg"
 
 cpu() {  # cpu LABEL COMMAND...: processor time (user + system, children included) per frame
   local t
-  t=$( { /usr/bin/time -f '%U %S' "${@:2}" >/dev/null 2>/dev/null; } 2>&1 | tail -1)
+  /usr/bin/time -o "$work/time.txt" -f '%U %S' "${@:2}" >/dev/null 2>&1
+  t=$(tail -1 "$work/time.txt")
   awk -v t="$t" -v n="$frames" -v l="$1" 'BEGIN { split(t, a, " "); printf "  %-34s %6.1f ms/frame (%.1f s)\n", l, (a[1] + a[2]) * 1000 / n, a[1] + a[2] }'
 }
 
