@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "case_print.h"
 #include "paths.h"
 
 namespace {
@@ -85,6 +86,14 @@ const ReadCase kReadCases[] = {
     {"CueOnMultiLineEntry", "5\n99\n0\n", {{5, 99, 0}}, 5u},
     {"EntriesKeepFileOrder", "500 1 0\n100 2 0\n", {{500, 1, 0}, {100, 2, 0}}},
 };
+
+void PrintTo(const ReadCase& c, std::ostream* os) {
+    std::string entries = "[";
+    entries += show(c.entries);
+    entries += ']';
+    CaseFields{os}("bytes", c.bytes).plain("entries", entries)("music", c.music)("end", c.end)(
+        "error_line", c.error_line)("error_field", c.error_field)("error_text", c.error_text);
+}
 
 class TimelineRead : public ::testing::TestWithParam<ReadCase> {};
 

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "case_print.h"
 #include "reliability_support.h"
 
 namespace {
@@ -282,6 +283,10 @@ const FullDisk kFullDisks[] = {
     {"MusicDoesNotFit", 176400 + 20, "1000", "music.wav"},
 };
 
+void PrintTo(const FullDisk& c, std::ostream* os) {
+    CaseFields{os}("limit", static_cast<unsigned long long>(c.limit))("until", c.until)("failing", c.failing);
+}
+
 class FullDiskCapture : public CaptureFaults, public ::testing::WithParamInterface<FullDisk> {};
 
 TEST_P(FullDiskCapture, FailsNamingTheFileAndLeavesNothingCut) {
@@ -358,6 +363,8 @@ const UnwritableVideo kUnwritableVideos[] = {
     {"FolderWithoutWriteRight", true},
     {"NameTooLong", false},
 };
+
+void PrintTo(const UnwritableVideo& c, std::ostream* os) { CaseFields{os}("needs_non_root", c.needs_non_root); }
 
 class UnwritableVideoCapture : public CaptureFaults, public ::testing::WithParamInterface<UnwritableVideo> {};
 
