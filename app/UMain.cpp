@@ -85,9 +85,10 @@ void TfrmMain::DXTimerTimer() {
     // Music that starts late in a later start or an authoring session starts where it would be by now.
     const bool seek_music = controls_.start != 0 || controls_.author;
 
-    // File order, not time order: the first entry still ahead ends the walk.
+    // The cues are looked at only while the table holds an entry, and at most once a frame, as
+    // they act only once.
     const std::size_t count = TimelineCount > 0 ? std::min<std::size_t>(TimelineCount, Timeline.size()) : 0;
-    for (std::size_t i = 0; i < count; ++i) {
+    if (count > 0) {
         if (show_time >= EndTime) Close();
         if (show_time >= MusicTime && !MusicStarted) {
             PlayMusic();
@@ -95,11 +96,14 @@ void TfrmMain::DXTimerTimer() {
         }
         // The sum, not the difference: a cue at m ms plays until 141000 - m.
         if (static_cast<std::uint32_t>(show_time + MusicTime) >= kMusicStopSum) StopMusic();
-        const TTimelineEntry& entry = Timeline[i];
-        if (entry.Time > show_time) break;
-        kind = entry.Kind;
-        param = entry.Param;
-        in_force = static_cast<int>(i);
+        if (index_.size() != count) index_.rebuild(Timeline, count);
+        // File order, not time order: the first entry still ahead ends the walk.
+        if (const std::size_t passed = index_.passed(show_time); passed > 0) {
+            const TTimelineEntry& entry = Timeline[passed - 1];
+            kind = entry.Kind;
+            param = entry.Param;
+            in_force = static_cast<int>(passed - 1);
+        }
     }
 
     try {
@@ -179,9 +183,10 @@ void TfrmMain::FreeMusic() {
 namespace {
 
 // Appends what a load read to the table and applies its cues.
-void apply_timeline(TfrmMain& form, const TimelineParse& parse) {
+void apply_timeline(TfrmMain& form, TimelineIndex& index, const TimelineParse& parse) {
     Timeline.insert(Timeline.end(), parse.entries.begin(), parse.entries.end());
     TimelineCount = static_cast<std::int32_t>(Timeline.size());
+    index.rebuild(Timeline, Timeline.size());
     if (parse.end_time) {
         form.EndTime = *parse.end_time;
         form.EndCueLoaded = true;
@@ -196,7 +201,7 @@ void TfrmMain::LoadTimeline() {
     std::string failure;
     try {
         TimelineParse parse = read_timeline_file(path);
-        apply_timeline(*this, parse);
+        apply_timeline(*this, index_, parse);
         if (!parse.ok()) {
             const TimelineError& e = parse.errors.front();
             failure = e.line == 0 ? e.reason : path + " " + describe(e);
@@ -263,21 +268,24 @@ void TfrmMain::reload() {
     EndTime = kDefaultEndTime;
     MusicTime = kDefaultMusicTime;
     EndCueLoaded = false;
-    // The table the show itself would build; every bad line for the author. Memory running out
-    // on the way is the file's failure, not the session's end.
+    // The table the show itself would build; the bad lines of the whole file for the author (a
+    // bounded list of them). Memory running out on the way is the file's failure, not the session's end.
     try {
-        const TimelineParse parse = read_timeline_file(path);
-        apply_timeline(*this, parse);
+        const TimelineParse parse = read_timeline_file(path, TimelineErrors::Check);
+        apply_timeline(*this, index_, parse);
         TimelineLoadedCleanly = parse.ok();
         if (parse.ok()) {
             message_ = "reloaded";
         } else {
-            const TimelineParse all = read_timeline_file(path, TimelineErrors::CollectAll);
-            for (const TimelineError& e : all.errors)
+            for (const TimelineError& e : parse.errors)
                 std::fprintf(stderr, "%s: %s\n", program_name().c_str(), e.line == 0 ? e.reason.c_str() : (path + " " + describe(e)).c_str());
-            const TimelineError& first = all.errors.empty() ? parse.errors.front() : all.errors.front();
+            if (parse.unlisted_errors > 0)
+                std::fprintf(stderr, "%s: %s: %s more bad lines not listed\n", program_name().c_str(), path.c_str(),
+                             std::to_string(parse.unlisted_errors).c_str());
+            const TimelineError& first = parse.errors.front();
             message_ = first.line == 0 ? first.reason : std::string(kTimelineFileName) + " " + describe(first);
-            if (all.errors.size() > 1) message_ += " (+" + std::to_string(all.errors.size() - 1) + " more)";
+            const std::size_t more = parse.errors.size() - 1 + parse.unlisted_errors;
+            if (more > 0) message_ += " (+" + std::to_string(more) + " more)";
         }
     } catch (const std::bad_alloc&) {
         Timeline.clear();
@@ -293,10 +301,17 @@ void TfrmMain::reload() {
 
 void TfrmMain::rebuild_effect(std::uint32_t show_time) {
     // Cue entries leave the effect before them running, so the last effect entry passed is the one in force.
+    // It began when the first entry of its last unbroken run came into force, which is when
+    // every entry above that one had begun too.
     std::int32_t kind = 0, param = 0;
+    std::uint32_t latest = 0, began = 0;
+    bool found = false;
     const std::size_t count = TimelineCount > 0 ? std::min<std::size_t>(TimelineCount, Timeline.size()) : 0;
     for (std::size_t i = 0; i < count && Timeline[i].Time <= show_time; ++i) {
+        latest = std::max(latest, Timeline[i].Time);
         if (Timeline[i].Kind == 99 || Timeline[i].Kind == 100) continue;
+        if (!found || Timeline[i].Kind != kind || Timeline[i].Param != param) began = latest;
+        found = true;
         kind = Timeline[i].Kind;
         param = Timeline[i].Param;
     }
@@ -304,6 +319,7 @@ void TfrmMain::rebuild_effect(std::uint32_t show_time) {
     LastKind = 0;
     LastParam = 0;
     SetEffect(kind, param);
+    if (CurrentEffect && found) CurrentEffect->PlaceAt(show_time - began);
 }
 
 void TfrmMain::sync_music(std::uint32_t show_time) {

@@ -8,6 +8,7 @@
 
 #include "display.h"
 #include "sound.h"
+#include "timeline_loader.h"
 #include "timer.h"
 
 // How the show begins and which keys it takes beyond Esc and F. The defaults are the plain show.
@@ -91,6 +92,7 @@ private:
     void draw_status_line(std::uint32_t show_time, int entry_index);
 
     ShowControls controls_;
+    TimelineIndex index_;                   // of the table in Timeline, remade when it is loaded
     bool paused_ = false;
     std::uint32_t pause_tick_ = 0;          // the show clock while paused
     std::uint32_t held_ms_ = 0;             // time spent paused, taken off the real tick

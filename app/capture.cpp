@@ -70,6 +70,16 @@ std::uint64_t end_cue_frame(std::uint32_t start, int fps, std::uint32_t end_time
     return frame_time(k);
 }
 
+// The show time of the last frame at or before `last`.
+std::uint64_t last_frame(std::uint32_t start, int fps, std::uint64_t last) {
+    const auto frame_time = [&](std::uint64_t k) { return start + k * 1000 / static_cast<std::uint64_t>(fps); };
+    if (last <= start) return start;
+    std::uint64_t k = (last - start) * static_cast<std::uint64_t>(fps) / 1000;
+    while (frame_time(k + 1) <= last) ++k;
+    while (k > 0 && frame_time(k) > last) --k;
+    return frame_time(k);
+}
+
 // Redraws the bar at most ten times a second of real time.
 class Progress {
 public:
@@ -162,6 +172,20 @@ int run_capture(const CaptureSettings& settings) {
         shut_down();
         return 2;
     }
+    // Every limit known from the options and the timeline is met before the first frame.
+    if (const std::uint64_t music_ms = last_frame(settings.start, settings.fps, last) - settings.start;
+        music_ms > OfflineSoundBackend::kLongestWavMs) {
+        const bool by_until = settings.until && *settings.until <= last;
+        std::fprintf(stderr,
+                     "%s: %s at %llu ms makes %.3f s of music from --start %u, more than a WAV file holds "
+                     "(%.3f s); give --until at most %llu\n",
+                     program_name().c_str(), by_until ? "--until" : "the timeline's end cue",
+                     static_cast<unsigned long long>(last), music_ms / 1000.0, static_cast<unsigned>(settings.start),
+                     OfflineSoundBackend::kLongestWavMs / 1000.0,
+                     static_cast<unsigned long long>(settings.start + OfflineSoundBackend::kLongestWavMs));
+        shut_down();
+        return 2;
+    }
     try {
         if (settings.video()) {
             video = std::make_unique<VideoEncoder>(settings.video_file, settings.fps, [&] { return signals.count() > 0; });
@@ -169,6 +193,10 @@ int run_capture(const CaptureSettings& settings) {
         } else {
             folder = std::make_unique<OutputFolder>(settings.directory);
             folder->check_writable();
+            // Every name this capture writes: the music, and frame names as wide as the last one's.
+            folder->check_name("music.wav");
+            folder->check_name(frame_file_name(settings.start));
+            folder->check_name(frame_file_name(static_cast<std::uint32_t>(last_frame(settings.start, settings.fps, last))));
             sink.folder = folder.get();
         }
     } catch (const std::exception& e) {

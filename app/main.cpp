@@ -11,6 +11,7 @@
 #include "capture.h"
 #include "options.h"
 #include "paths.h"
+#include "process.h"
 #include "random.h"
 #include "timeline_loader.h"
 
@@ -58,6 +59,7 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    open_standard_streams();
     set_program_name(argc > 0 ? argv[0] : nullptr);
     Options options;
     try {

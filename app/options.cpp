@@ -14,11 +14,10 @@ std::uint64_t parse_number(const std::string& option, const std::string& text, s
     std::uint64_t value = 0;
     const char* end = text.data() + text.size();
     auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (text.empty() || ec != std::errc() || ptr != end || !std::all_of(text.begin(), text.end(), [](char c) {
-            return c >= '0' && c <= '9';
-        }))
+    const bool digits = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (!digits || (ec != std::errc() && ec != std::errc::result_out_of_range) || ptr != end)
         throw OptionsError(option + " expects a whole number, not '" + text + "'");
-    if (value > max) throw OptionsError(option + " must be at most " + std::to_string(max) + ", not " + text);
+    if (ec == std::errc::result_out_of_range || value > max) throw OptionsError(option + " must be at most " + std::to_string(max) + ", not " + text);
     return value;
 }
 
@@ -54,7 +53,7 @@ ScreenOptions::Scale parse_scale(const std::string& text) {
     throw OptionsError("--scale expects linear, nearest or integer, not '" + text + "'");
 }
 
-// The largest monitor number taken; SDL counts far fewer.
+// The largest monitor number taken; no desktop has nearly so many.
 constexpr std::uint64_t kMaxDisplayIndex = 63;
 
 }  // namespace
@@ -82,6 +81,9 @@ bool capture_target_is_video(const std::string& target) {
         throw OptionsError("--capture " + target + ": " + extension +
                            " is not a video format this program writes; use .mp4, .mkv or .webm, or a folder name "
                            "without an extension");
+    if (std::filesystem::exists(fs_path(target), ec))
+        throw OptionsError("--capture " + target + ": there is a file of that name, not a folder; give a new or "
+                           "existing folder, or a video file name ending in .mp4, .mkv or .webm");
     return false;
 }
 
@@ -211,7 +213,8 @@ std::string usage_text(const std::string& program) {
            "  --author          author keys: Space pause, Left/Right 5 s back/forward,\n"
            "                    R reload Efekty.dat and Napisy.dat; a status line at the bottom\n"
            "  --check           read the timeline, print 'TIME KIND PARAM' per entry, then\n"
-           "                    'music M' and 'end E'; list every bad line; exit 0 when clean, 1 if not\n"
+           "                    'music M' and 'end E'; list the first 100 bad lines and count the rest,\n"
+           "                    warn of likely mistakes; exit 0 when no line is bad, 1 if one is\n"
            "\n"
            "Recording:\n"
            "  --capture DIR     run headless on a virtual clock; write DIR/TTTTTTT.png per frame\n"

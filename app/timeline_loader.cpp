@@ -1,5 +1,6 @@
 #include "timeline_loader.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -113,22 +114,90 @@ std::string describe(const TimelineError& error) {
            "\" " + error.reason;
 }
 
+namespace {
+
+// What --check warns about, counted over the whole file with the first line of each.
+class Warnings {
+public:
+    void scan_bytes(std::string_view bytes) {
+        bom_ = bytes.substr(0, 3) == "\xEF\xBB\xBF";
+        int line = 1;
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            if (bytes[i] == '\n') ++line;
+            else if (bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n')) note(lone_cr_, line);
+        }
+    }
+    // One line's entry: where its numbers were, its time and kind.
+    void entry(int first_line, bool spans_lines, std::uint32_t time, std::int32_t kind) {
+        if (spans_lines) note(short_lines_, first_line);
+        // A cue acts at its time wherever its line is; an effect waits for every line above it.
+        const bool cue = kind == 99 || kind == 100;
+        if (any_time_ && time < latest_time_ && !cue) note(out_of_order_, first_line);
+        if (!any_time_ || time > latest_time_) latest_time_ = time;
+        any_time_ = true;
+    }
+    std::vector<std::string> text(bool has_end_cue) const {
+        std::vector<std::string> out;
+        if (bom_) out.push_back("line 1 starts with a UTF-8 byte-order mark, which makes its Time not a number; save the file without it");
+        if (lone_cr_.count)
+            out.push_back(where(lone_cr_, "ends", "end") + " in a CR alone, which does not end a line: the lines around it "
+                          "read as one; use LF or CR LF line ends");
+        if (short_lines_.count)
+            out.push_back(where(short_lines_, "has", "have") + " fewer than three numbers: the missing ones are taken from "
+                          "the next line (or are 0 at the end of the file)");
+        if (out_of_order_.count)
+            out.push_back(where(out_of_order_, "has", "have") + " a time earlier than a line above: the show takes the "
+                          "entries in file order, and none begins before every entry above it has");
+        if (!has_end_cue) out.push_back("the show reads no end cue (kind 100): it runs until Esc, and a capture needs --until");
+        return out;
+    }
+private:
+    struct Seen {
+        std::size_t count = 0;
+        int first = 0;
+    };
+    static void note(Seen& seen, int line) {
+        if (seen.count++ == 0) seen.first = line;
+    }
+    static std::string where(const Seen& seen, const char* one, const char* more) {
+        if (seen.count == 1) return "line " + std::to_string(seen.first) + " " + one;
+        return std::to_string(seen.count) + " lines (the first is line " + std::to_string(seen.first) + ") " + more;
+    }
+    bool bom_ = false;
+    Seen lone_cr_, short_lines_, out_of_order_;
+    bool any_time_ = false;
+    std::uint32_t latest_time_ = 0;
+};
+
+}  // namespace
+
 TimelineParse parse_timeline(std::string_view bytes, TimelineErrors mode) {
     // Ctrl-Z ends a text file for the classic reader.
     if (const void* eof = bytes.empty() ? nullptr : std::memchr(bytes.data(), 0x1A, bytes.size()))
         bytes = bytes.substr(0, static_cast<std::size_t>(static_cast<const char*>(eof) - bytes.data()));
 
     TimelineParse result;
+    Warnings warnings;
+    if (mode == TimelineErrors::Check) warnings.scan_bytes(bytes);
     ByteReader reader(bytes);
+    // Past the first bad line, Check only looks: the table and the cues are the show's.
+    bool table_done = false;
     static const char* const kFields[3] = {"Time", "Kind", "Param"};
     while (!reader.at_end()) {
         // The entry exists before its numbers are read, so a failing line still leaves one.
-        result.entries.emplace_back();
+        if (!table_done) result.entries.emplace_back();
         TTimelineEntry entry;
         std::optional<TimelineError> line_error;
+        int first_line = 0;
+        bool spans_lines = false;
         for (int field = 0; field < 3; ++field) {
             Run run = reader.next_run();
-            if (run.text.empty()) continue;  // end of file: the number is 0
+            if (field == 0) first_line = run.line;
+            if (run.text.empty()) {  // end of file: the number is 0
+                spans_lines = true;
+                continue;
+            }
+            if (run.line != first_line) spans_lines = true;
             std::int64_t value = 0;
             Conversion c = field == 0 ? convert(run.text, kInt64Max, kInt64Max + 1, value)
                                       : convert(run.text, kInt32Max, kInt32Max + 1, value);
@@ -142,15 +211,23 @@ TimelineParse parse_timeline(std::string_view bytes, TimelineErrors mode) {
             }
         }
         reader.skip_line();
-        result.entries.back() = entry;
+        // Blanks after the last line make an entry of nothing, which is no author's mistake to warn of.
+        const bool nothing = spans_lines && entry.Time == 0 && entry.Kind == 0 && entry.Param == 0 && !line_error &&
+                             reader.at_end();
+        if (mode == TimelineErrors::Check && !nothing) warnings.entry(first_line, spans_lines, entry.Time, entry.Kind);
+        if (!table_done) result.entries.back() = entry;
         if (line_error) {
-            result.errors.push_back(std::move(*line_error));
+            if (result.errors.size() < kListedTimelineErrors) result.errors.push_back(std::move(*line_error));
+            else ++result.unlisted_errors;
             if (mode == TimelineErrors::StopAtFirst) break;
+            if (mode == TimelineErrors::Check) table_done = true;
             continue;
         }
+        if (table_done) continue;
         if (entry.Kind == 100) result.end_time = entry.Time;
         if (entry.Kind == 99) result.music_time = entry.Time;
     }
+    if (mode == TimelineErrors::Check) result.warnings = warnings.text(result.end_time.has_value());
     return result;
 }
 
@@ -172,21 +249,37 @@ TimelineParse read_timeline_file(const std::string& path, TimelineErrors mode) {
     }
 }
 
+void TimelineIndex::rebuild(const std::vector<TTimelineEntry>& entries, std::size_t count) {
+    latest_.clear();
+    latest_.reserve(count);
+    std::uint32_t latest = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        latest = std::max(latest, entries[i].Time);
+        latest_.push_back(latest);
+    }
+}
+
+std::size_t TimelineIndex::passed(std::uint32_t show_time) const {
+    return static_cast<std::size_t>(std::upper_bound(latest_.begin(), latest_.end(), show_time) - latest_.begin());
+}
+
 int run_timeline_check(std::ostream& out, std::ostream& err) {
     const std::string path = data_path(kTimelineFileName);
-    // The table is the one the show would run with, cut at the first bad line; the report names them all.
-    const TimelineParse parse = read_timeline_file(path);
+    // The table is the one the show would run with, cut at the first bad line; the report lists
+    // the bad lines of the whole file, up to a bound, and counts the rest.
+    const TimelineParse parse = read_timeline_file(path, TimelineErrors::Check);
     for (const TTimelineEntry& e : parse.entries) out << e.Time << ' ' << e.Kind << ' ' << e.Param << '\n';
     out << "music " << parse.music_time.value_or(kDefaultMusicTime) << '\n';
     out << "end " << parse.end_time.value_or(kDefaultEndTime) << '\n';
     out.flush();
-    if (parse.ok()) return 0;
-    err << kTimelineErrorText << '\n';
-    TimelineParse all = read_timeline_file(path, TimelineErrors::CollectAll);
-    if (all.ok()) all.errors = parse.errors;  // the file changed between the two reads
-    for (const TimelineError& e : all.errors) {
+    if (!parse.ok()) err << kTimelineErrorText << '\n';
+    for (const TimelineError& e : parse.errors) {
         if (e.line == 0) err << e.reason << '\n';
         else err << kTimelineFileName << ' ' << describe(e) << '\n';
     }
-    return 1;
+    if (parse.unlisted_errors > 0)
+        err << kTimelineFileName << ": " << parse.unlisted_errors << " more bad line"
+            << (parse.unlisted_errors == 1 ? "" : "s") << " not listed\n";
+    for (const std::string& w : parse.warnings) err << kTimelineFileName << ": warning: " << w << '\n';
+    return parse.ok() ? 0 : 1;
 }

@@ -98,8 +98,8 @@ VideoEncoder::VideoEncoder(const std::string& file_name, int fps, std::function<
 
     try {
         work_ = fs_path(make_private_folder("tolvik-video-"));
-    } catch (const OutputError&) {
-        throw VideoError("cannot create a temporary directory for the video");
+    } catch (const OutputError& e) {
+        throw VideoError(std::string("for the video's parts: ") + e.what());
     }
     try {
         parts_ = std::make_unique<OutputFolder>(utf8_path(work_));

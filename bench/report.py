@@ -214,11 +214,11 @@ def measure_startup(demo, runs, warmup=3):
 
 def check_present_path():
     """The flip hands the RGB565 back surface to an RGB565 streaming texture as it is."""
-    source = (ROOT / "platform" / "display_sdl.cpp").read_text()
+    source = (ROOT / "platform" / "sdl" / "display_sdl.cpp").read_text()
     texture = re.search(r"SDL_CreateTexture\([^;]*SDL_PIXELFORMAT_RGB565[^;]*SDL_TEXTUREACCESS_STREAMING", source)
     upload = re.search(r"SDL_UpdateTexture\(\s*texture_\s*,\s*nullptr\s*,\s*p\.data\(\)\s*,\s*p\.pitch\(\)\s*\)",
                        source)
-    back = re.search(r"PixelFormat::Rgb565", (ROOT / "platform" / "surface.h").read_text())
+    back = re.search(r"PixelFormat::Rgb565", (ROOT / "platform" / "draw" / "surface.h").read_text())
     return bool(texture and upload and back)
 
 
@@ -252,7 +252,7 @@ def write_report(path, args, machine, context, results, order, capture, startup,
         if a and b:
             ratios[ours] = a / b
     checks.append(("Presenting: RGB565 back surface to an RGB565 streaming texture, no conversion in our code",
-                   "yes (platform/display_sdl.cpp)" if present_ok else "NOT FOUND in platform/display_sdl.cpp",
+                   "yes (platform/sdl/display_sdl.cpp)" if present_ok else "NOT FOUND in platform/sdl/display_sdl.cpp",
                    present_ok))
     if capture:
         checks.append((f"Peak memory of the whole-show capture under {MEMORY_LIMIT_MB:g} MB",
@@ -267,7 +267,8 @@ def write_report(path, args, machine, context, results, order, capture, startup,
     w = lines.append
     w("# Performance")
     w("")
-    w("Written by `bench/report.py` from one run; do not edit by hand. Re-run with")
+    w("Written by `bench/report.py` from one run, down to the hand-written part at its end; do not edit "
+      "the figures by hand. Re-run with")
     w("")
     w("```sh")
     w(f"python3 bench/report.py --build build --repetitions {args.repetitions}")
@@ -355,10 +356,10 @@ def write_report(path, args, machine, context, results, order, capture, startup,
     w("")
     w("## Presenting a frame")
     w("")
-    w("`platform/display_sdl.cpp` creates an `SDL_PIXELFORMAT_RGB565` streaming texture, the back surface's "
+    w("`platform/sdl/display_sdl.cpp` creates an `SDL_PIXELFORMAT_RGB565` streaming texture, the back surface's "
       "own format, and each flip passes the back surface's bytes and pitch to `SDL_UpdateTexture` unchanged: "
       "our side converts nothing." if present_ok else
-      "**The RGB565 texture path was not found in `platform/display_sdl.cpp`.**")
+      "**The RGB565 texture path was not found in `platform/sdl/display_sdl.cpp`.**")
     sdl = results.get("present/convert_565_to_8888/sdl", {}).get("median")
     ours = results.get("present/convert_565_to_8888/span", {}).get("median")
     if sdl:
@@ -398,8 +399,19 @@ def write_report(path, args, machine, context, results, order, capture, startup,
         native = {n: r["median"] for n, r in results.items() if "median" in r}
         lines += web_section(json.loads(web.read_text()), native)[0]
     path.parent.mkdir(parents=True, exist_ok=True)
-    path.write_text("\n".join(lines) + "\n")
+    path.write_text("\n".join(lines) + "\n" + hand_written(path))
     return checks, all_met
+
+
+# What follows this line in the report is written by hand and kept by every run.
+HAND_MARK = "<!-- Written by hand from here on: bench/report.py keeps this part as it is. -->"
+
+
+def hand_written(path):
+    """The hand-written end of an existing report, from its mark on, with a blank line before."""
+    text = path.read_text() if path.is_file() else ""
+    at = text.find(HAND_MARK)
+    return "\n" + text[at:] if at >= 0 else ""
 
 
 WEB_FRAME_LIMIT_US = 4000.0
@@ -462,8 +474,8 @@ def write_web_only(out, web_path):
             native[m.group(1)] = parse_us(m.group(2))
     web = json.loads(Path(web_path).read_text())
     lines, all_met = web_section(web, native)
-    head = text.split("\n" + WEB_HEADING + "\n")[0].rstrip("\n")
-    out.write_text(head + "\n\n" + "\n".join(lines))
+    head = text.split("\n" + WEB_HEADING + "\n")[0].split(HAND_MARK)[0].rstrip("\n")
+    out.write_text(head + "\n\n" + "\n".join(lines) + hand_written(out))
     return all_met
 
 

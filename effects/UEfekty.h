@@ -24,6 +24,10 @@ public:
     virtual ~TCustomEfekt() = default;
     virtual void Update(std::uint32_t tick) = 0;           // advance to tick (raw ms counter)
     virtual void Render(TDirectDrawSurface& surface) = 0;  // draw onto the back surface, already black
+    // A show begun later, or a jump: placed as if it had run for elapsed_ms since its entry began,
+    // before its first Update. Only an effect whose picture is a function of that time moves;
+    // one whose state grows frame by frame (or follows the raw tick) stays as built.
+    virtual void PlaceAt(std::uint32_t elapsed_ms) { (void)elapsed_ms; }
 
     std::uint32_t FLastTick = 0;            // tick elapsed time is measured from; 0 = not yet set
 };

@@ -35,6 +35,10 @@ void TEfektKoniec::load_credits(const std::string& path, TStringList& lines) {
     lines.SetText(std::move(bytes));
 }
 
+void TEfektKoniec::PlaceAt(std::uint32_t elapsed_ms) {
+    FScroll = static_cast<double>(kStartScroll - static_cast<long double>(elapsed_ms) / 20.0L);
+}
+
 void TEfektKoniec::Update(std::uint32_t tick) {
     if (FLastTick == 0) FLastTick = tick;
     const long double dt = static_cast<std::uint32_t>(tick - FLastTick);  // a counter wrap stays small

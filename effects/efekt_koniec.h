@@ -32,6 +32,7 @@ class TEfektKoniec : public TCustomEfekt {
 public:
     explicit TEfektKoniec(std::int32_t param);   // param unused; reads the file once, quietly empty on failure
     void Update(std::uint32_t tick) override;    // FScroll -= elapsed ms / 20
+    void PlaceAt(std::uint32_t elapsed_ms) override; // FScroll as elapsed_ms of scrolling leave it
     void Render(TDirectDrawSurface& surface) override; // white bold "Verdana" 18, rows at Round(i*h + FScroll)
 
     // The pieces a line draws, in drawing order, measured in the canvas's current font.

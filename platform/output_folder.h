@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -46,3 +47,11 @@ private:
 // A new, empty folder only this process uses, in the system's temporary folder, its name
 // starting with stem. Throws OutputError.
 std::string make_private_folder(const std::string& stem);
+
+// The folder temporary files go to: TMPDIR (else /tmp) on POSIX systems, the TEMP folder on Windows.
+// Throws OutputError when there is none.
+std::string temporary_folder();
+
+// An anonymous file there for scratch data, open for reading and writing, gone when closed or
+// when the program dies. Throws OutputError naming the folder and the system's reason.
+std::FILE* open_scratch_file(const std::string& stem);

@@ -66,3 +66,8 @@ void install_stop_signals();
 bool stop_signal_received();
 
 bool stderr_is_terminal();                  // progress lines may redraw themselves
+
+// First thing at start: a standard stream the program was started without (`2>&-`) is opened on
+// the null device, so that no file the program opens later takes its place and receives its
+// messages. Where streams are not inherited (a page) it does nothing.
+void open_standard_streams();

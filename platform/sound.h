@@ -60,6 +60,8 @@ std::unique_ptr<SoundBackend> make_device_sound_backend();
 class OfflineSoundBackend : public SoundBackend {
 public:
     static constexpr int kRate = 44100;
+    // The longest rendering a WAV file can hold (its sizes are 32-bit, its header 44 bytes): about 6 h 45 min.
+    static constexpr std::uint64_t kLongestWavMs = (1000 * ((0xFFFFFFFFull - 36) / 4 + 1) - 1) / kRate;
     // Render up to show time ms (floor(ms * 44100 / 1000) frames in all): the playing song, else silence.
     // A song that ends stops playing. Earlier times than already rendered add nothing.
     virtual void advance_to(std::uint32_t show_ms) = 0;

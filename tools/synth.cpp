@@ -31,20 +31,21 @@ double metallic(double t, double scale) {
     return sum / 6.0;
 }
 
-// The band between the two cut-offs, with two stages on each side: a rounder top than bare noise.
+// The band between the two cut-offs, two stages under it and three over it: a rounder top than bare noise.
 std::vector<double> cymbal(double seconds, double decay_s, double metal_scale, double cutoff_hz, double top_hz,
                            std::uint32_t seed) {
     const std::size_t n = static_cast<std::size_t>(seconds * kDrumRate);
     std::vector<double> s(n);
     Noise noise(seed);
-    OnePole hp1(cutoff_hz, kDrumRate), hp2(cutoff_hz, kDrumRate), lp1(top_hz, kDrumRate), lp2(top_hz, kDrumRate);
+    OnePole hp1(cutoff_hz, kDrumRate), hp2(cutoff_hz, kDrumRate), lp1(top_hz, kDrumRate), lp2(top_hz, kDrumRate),
+        lp3(top_hz, kDrumRate);
     const double step = exp_neg(1.0 / (decay_s * kDrumRate));
     double env = 1.0;
     for (std::size_t i = 0; i < n; ++i) {
         const double t = static_cast<double>(i) / kDrumRate;
         const double attack = std::min(1.0, static_cast<double>(i) / 40.0);
         const double raw = 0.55 * metallic(t, metal_scale) + 0.6 * noise.next();
-        s[i] = lp2.low(lp1.low(hp2.high(hp1.high(raw)))) * env * attack;
+        s[i] = lp3.low(lp2.low(lp1.low(hp2.high(hp1.high(raw))))) * env * attack;
         env *= step;
     }
     fade_tail(s, kDrumRate / 100);
@@ -141,10 +142,11 @@ Tone make_kick() {
     double phase = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
         const double t = static_cast<double>(i) / kDrumRate;
-        // The pitch falls fast from a knock to a low boom.
-        const double hz = 46.0 + 115.0 * exp_neg(t / 0.032) + 260.0 * exp_neg(t / 0.004);
+        // The pitch falls fast from a knock to a short, round thump: its body stays under the bass,
+        // which starts an octave higher, and dies before the next off-beat bass note.
+        const double hz = 54.0 + 120.0 * exp_neg(t / 0.03) + 260.0 * exp_neg(t / 0.004);
         phase += hz / kDrumRate;
-        const double body = sine_turns(phase) * exp_neg(t / 0.17) * std::min(1.0, t / 0.0006);
+        const double body = sine_turns(phase) * exp_neg(t / 0.085) * std::min(1.0, t / 0.0006);
         const double click = click_lp.low(noise.next()) * exp_neg(t / 0.0025) * 0.5;
         s[i] = soft_clip(2.2 * (body + click));  // driven: more weight for the same peak
     }
@@ -156,7 +158,7 @@ Tone make_snare() {
     const std::size_t n = static_cast<std::size_t>(0.32 * kDrumRate);
     std::vector<double> s(n);
     Noise noise(0x5A4E);
-    OnePole hp(900.0, kDrumRate), lp1(5000.0, kDrumRate), lp2(5000.0, kDrumRate), crack_lp(8000.0, kDrumRate);
+    OnePole hp(900.0, kDrumRate), lp1(5000.0, kDrumRate), lp2(5000.0, kDrumRate), crack_lp(6000.0, kDrumRate), crack_lp2(6000.0, kDrumRate);
     double p1 = 0.0, p2 = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
         const double t = static_cast<double>(i) / kDrumRate;
@@ -165,20 +167,23 @@ Tone make_snare() {
         const double tone = 0.6 * sine_turns(p1) * exp_neg(t / 0.055) + 0.3 * sine_turns(p2) * exp_neg(t / 0.03);
         const double white = noise.next();
         const double rattle = lp2.low(lp1.low(hp.high(white))) * exp_neg(t / 0.065);
-        const double crack = crack_lp.low(white) * exp_neg(t / 0.004);  // the stick's hit, over in a few ms
+        const double crack = crack_lp2.low(crack_lp.low(white)) * exp_neg(t / 0.004);  // the stick's hit, over in a few ms
         s[i] = soft_clip(1.2 * (tone + 1.6 * rattle + 0.35 * crack)) * std::min(1.0, t / 0.0005);
     }
     fade_tail(s, kDrumRate / 100);
     return one_shot(s, 0.9);
 }
 
-Tone make_closed_hat() { return one_shot(cymbal(0.07, 0.012, 1.0, 4500.0, 8000.0, 0x4A7C), 0.85); }
-Tone make_open_hat() { return one_shot(cymbal(0.4, 0.09, 1.0, 4000.0, 7500.0, 0x0BE4), 0.85); }
-Tone make_crash() { return one_shot(cymbal(1.9, 0.45, 1.6, 2500.0, 6500.0, 0xC2A5), 0.85); }
+// Centred low for cymbals, around 4 kHz: they give the mix its presence while its energy above 10 kHz
+// stays low now that its bottom is lighter.
+Tone make_closed_hat() { return one_shot(cymbal(0.07, 0.012, 1.0, 3500.0, 5000.0, 0x4A7C), 0.85); }
+Tone make_open_hat() { return one_shot(cymbal(0.4, 0.09, 1.0, 3000.0, 5000.0, 0x0BE4), 0.85); }
+Tone make_crash() { return one_shot(cymbal(1.9, 0.45, 1.6, 2500.0, 5500.0, 0xC2A5), 0.85); }
 
 Tone make_bass() {
     // A saw through a closing low-pass plus a sub: bright pluck in the head, round hum in the loop.
     // The pitch starts a fifth high and falls to the note within two cycles, the thump of a plucked string.
+    // Only a little extra fundamental: the low end belongs to the kick.
     constexpr int kHead = 24 * kCycle;
     constexpr int kHarmonics = 40;
     std::vector<double> s(static_cast<std::size_t>(kHead + kCycle));
@@ -191,7 +196,7 @@ Tone make_bass() {
         double sum = 0.0;
         for (int k = 1; k <= kHarmonics; ++k) {
             const double saw = 1.0 / k / (1.0 + (k / cutoff) * (k / cutoff) * (k / cutoff) * (k / cutoff));
-            sum += level * (saw + (k == 1 ? 0.6 : 0.0)) * sine_turns(k * phase);
+            sum += level * (saw + (k == 1 ? 0.15 : 0.0)) * sine_turns(k * phase);
         }
         s[static_cast<std::size_t>(n)] = sum;
         phase += (n < kHead ? 1.0 + 0.5 * exp_neg(cycles / 0.7) : 1.0) / kCycle;
@@ -251,11 +256,12 @@ Tone make_pluck() {
 }
 
 Tone make_bell() {
-    // Electric-piano-like bell: the upper partials ring out quickly, a soft round tone stays.
+    // Glassy bell: the upper partials ring out quickly, a soft round tone stays. It plays above the lead,
+    // up to the seventh octave, so it stops at the fourth partial to keep the top dark.
     constexpr int kHead = 192 * kCycle;
-    return additive(kHead, kCycle, 6, kCycle, random_phases(6, 0xBE11),
+    return additive(kHead, kCycle, 4, kCycle, random_phases(4, 0xBE11),
                     [](int k, double x) {
-                        static constexpr double kPartial[] = {0.0, 1.0, 0.45, 0.3, 0.2, 0.12, 0.08};
+                        static constexpr double kPartial[] = {0.0, 1.0, 0.4, 0.22, 0.1};
                         const double ring = k == 1 ? 1.0 : settle(x, 3.0 + 2.0 * k);
                         const double level = (0.3 + 0.7 * settle(x, 4.0)) * std::min(1.0, x * kHead / 12.0);
                         return level * kPartial[k] * ring;

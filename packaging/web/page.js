@@ -4,7 +4,17 @@
 // to whoever drives the browser through window.tolvikShots and window.tolvikBench.
 'use strict';
 
+// The program reads each data file through a bounded reader that refuses a larger file with its
+// own message. A dropped file is handed over up to one byte past that bound, so that the
+// reader still decides (and says why) while a file of gigabytes is never read whole.
+const DROP_BOUNDS = {'Efekty.dat': 64 * 1024 * 1024, 'Napisy.dat': 4 * 1024 * 1024, 'Aryx.s3m': 32 * 1024 * 1024};
+function dropPart(file, target) {
+  const bound = DROP_BOUNDS[target];
+  return file.size > bound ? file.slice(0, bound + 1) : file;
+}
+
 (() => {
+  if (typeof document === 'undefined') return;  // loaded by a test, not a page
   const params = new URLSearchParams(location.search);
   const number = (name) => {
     const v = params.get(name);
@@ -165,7 +175,7 @@
           console.warn(`${file.name}: not a timeline, credits or module file; left alone`);
           continue;
         }
-        tolvik.FS.writeFile(DATA_DIR + target, new Uint8Array(await file.arrayBuffer()));
+        tolvik.FS.writeFile(DATA_DIR + target, new Uint8Array(await dropPart(file, target).arrayBuffer()));
         ++replaced;
       }
       if (!replaced || state === 'waiting') return;
@@ -217,3 +227,5 @@
     document.getElementById('notice').textContent = 'The show could not be loaded in this browser.';
   });
 })();
+
+if (typeof module === 'object') module.exports = {DROP_BOUNDS, dropPart};

@@ -2,10 +2,13 @@
 // into an anonymous temporary file (a 150 s show is about 26 MB of samples), and copied out as WAV.
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
+#include "output_folder.h"
 #include "sound_module.h"
 
 namespace {
@@ -25,8 +28,13 @@ void put_le(std::uint8_t* at, std::uint32_t v, int bytes) {
 
 class OfflineBackend final : public OfflineSoundBackend, private sound_internal::SongTransport {
 public:
-    OfflineBackend() : SongTransport(kRate), samples_(std::tmpfile()) {
-        if (!samples_) throw std::runtime_error("offline sound: cannot create a temporary file for the samples");
+    OfflineBackend() : SongTransport(kRate) {
+        try {
+            samples_.reset(open_scratch_file("tolvik-samples-"));
+            folder_ = temporary_folder();
+        } catch (const OutputError& e) {
+            throw std::runtime_error(std::string("offline sound: for the rendered samples: ") + e.what());
+        }
     }
 
     signed char set_output(int) override { return 1; }
@@ -81,7 +89,8 @@ public:
         put_le(&header[40], static_cast<std::uint32_t>(data_bytes), 4);
         out(header.data(), header.size());
 
-        if (std::fflush(samples_.get()) != 0 || std::fseek(samples_.get(), 0, SEEK_SET) != 0)
+        if (std::fflush(samples_.get()) != 0) throw not_stored();
+        if (std::fseek(samples_.get(), 0, SEEK_SET) != 0)
             throw std::runtime_error("offline sound: cannot read the rendered samples back");
         // Later rendering appends after what was copied, whatever way the copy ends.
         struct AtEnd {
@@ -99,15 +108,20 @@ public:
     }
 
 private:
+    std::runtime_error not_stored() const {
+        return std::runtime_error("offline sound: cannot store the rendered samples in a temporary file in " + folder_ +
+                                  ": " + std::strerror(errno));
+    }
     void write_frames(const std::int16_t* interleaved, std::size_t frames) {
         std::array<std::uint8_t, kChunkFrames * kBytesPerFrame> bytes;
         for (std::size_t i = 0; i < frames * kChannels; ++i)
             put_le(&bytes[2 * i], static_cast<std::uint16_t>(interleaved[i]), 2);  // WAV is little-endian
         if (std::fwrite(bytes.data(), 1, frames * kBytesPerFrame, samples_.get()) != frames * kBytesPerFrame)
-            throw std::runtime_error("offline sound: cannot store the rendered samples");
+            throw not_stored();
     }
 
     File samples_;
+    std::string folder_;                    // where samples_ is, for messages
     std::uint64_t frames_ = 0;
 };
 

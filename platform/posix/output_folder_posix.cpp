@@ -131,11 +131,38 @@ void OutputFolder::write(const std::string& name, const std::function<void(const
     }
 }
 
-std::string make_private_folder(const std::string& stem) {
+std::string temporary_folder() {
     std::error_code ec;
-    std::string pattern = (std::filesystem::temp_directory_path(ec) / (stem + "XXXXXX")).string();
-    if (ec || !mkdtemp(pattern.data())) throw OutputError("cannot create a temporary directory: " + reason(ec ? ec.value() : errno));
+    const std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
+    if (ec) {
+        const char* named = std::getenv("TMPDIR");
+        throw OutputError("no folder for temporary files" + (named ? " (TMPDIR is " + std::string(named) + ")" : "") +
+                          ": " + ec.message());
+    }
+    return folder.string();
+}
+
+std::string make_private_folder(const std::string& stem) {
+    const std::string folder = temporary_folder();
+    std::string pattern = (std::filesystem::path(folder) / (stem + "XXXXXX")).string();
+    if (!mkdtemp(pattern.data())) throw OutputError("cannot create a temporary folder in " + folder + ": " + reason(errno));
     return pattern;
+}
+
+std::FILE* open_scratch_file(const std::string& stem) {
+    const std::string folder = temporary_folder();
+    std::string pattern = (std::filesystem::path(folder) / (stem + "XXXXXX")).string();
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) throw OutputError("cannot create a temporary file in " + folder + ": " + reason(errno));
+    // Nameless from the start: nothing is left behind, however the program ends.
+    ::unlink(pattern.c_str());
+    std::FILE* file = ::fdopen(fd, "w+b");
+    if (!file) {
+        const int error = errno;
+        ::close(fd);
+        throw OutputError("cannot create a temporary file in " + folder + ": " + reason(error));
+    }
+    return file;
 }
 
 void OutputFolder::move_in(const std::string& from_path, const std::string& name) const {

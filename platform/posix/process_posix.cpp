@@ -255,6 +255,18 @@ bool stop_signal_received() { return g_show_stop.load(); }
 
 bool stderr_is_terminal() { return ::isatty(STDERR_FILENO) != 0; }
 
+void open_standard_streams() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free number is this one, the streams below it being open by now.
+        const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) {
+            ::dup2(opened, fd);
+            ::close(opened);
+        }
+    }
+}
+
 std::string signal_name(int signal) {
     switch (signal) {
         case SIGINT: return "SIGINT";

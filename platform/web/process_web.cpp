@@ -17,7 +17,7 @@ ChildProgram::Written ChildProgram::write_input(const void*, std::size_t, const 
     return Written::ReaderGone;
 }
 
-void ChildProgram::close_input() {}
+void ChildProgram::close_input() { input_ = -1; }
 
 std::optional<int> ChildProgram::wait(const std::function<bool()>&) { return 127; }
 
@@ -32,6 +32,8 @@ void install_stop_signals() {}
 bool stop_signal_received() { return false; }
 
 bool stderr_is_terminal() { return ::isatty(STDERR_FILENO) != 0; }
+
+void open_standard_streams() {}
 
 std::string signal_name(int signal) {
     switch (signal) {

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <vector>
 
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 #include "windows_text.h"
@@ -125,16 +127,44 @@ void OutputFolder::move_in(const std::string& from_path, const std::string& name
         throw OutputError("cannot write " + shown + ": " + reason(GetLastError()));
 }
 
-std::string make_private_folder(const std::string& stem) {
+std::string temporary_folder() {
     wchar_t temp[MAX_PATH + 1];
     const DWORD n = GetTempPathW(MAX_PATH + 1, temp);
-    if (n == 0 || n > MAX_PATH) throw OutputError("cannot create a temporary directory: " + reason(GetLastError()));
-    const std::string base = wide_to_utf8(std::wstring(temp, n));
+    if (n == 0 || n > MAX_PATH) throw OutputError("no folder for temporary files: " + reason(GetLastError()));
+    return wide_to_utf8(std::wstring(temp, n));
+}
+
+std::string make_private_folder(const std::string& stem) {
+    const std::string base = temporary_folder();
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
         const std::string path = base + stem + std::to_string(GetCurrentProcessId()) + "-" +
                                  std::to_string(GetTickCount64() % 1000000 + attempt);
         if (CreateDirectoryW(wide(path).c_str(), nullptr)) return path;
         if (GetLastError() != ERROR_ALREADY_EXISTS) break;
     }
-    throw OutputError("cannot create a temporary directory: " + reason(GetLastError()));
+    throw OutputError("cannot create a temporary folder in " + base + ": " + reason(GetLastError()));
+}
+
+std::FILE* open_scratch_file(const std::string& stem) {
+    const std::string base = temporary_folder();
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        const std::string path = base + stem + std::to_string(GetCurrentProcessId()) + "-" +
+                                 std::to_string(GetTickCount64() % 1000000 + attempt) + ".tmp";
+        // Deleted by the system when closed, the program's death included.
+        const HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                     FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (h == INVALID_HANDLE_VALUE) {
+            if (GetLastError() == ERROR_FILE_EXISTS) continue;
+            break;
+        }
+        const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDWR | _O_BINARY);
+        if (fd < 0) {
+            CloseHandle(h);
+            break;
+        }
+        if (std::FILE* file = _fdopen(fd, "w+b")) return file;
+        _close(fd);
+        break;
+    }
+    throw OutputError("cannot create a temporary file in " + base + ": " + reason(GetLastError()));
 }

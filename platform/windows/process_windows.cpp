@@ -255,3 +255,20 @@ void install_stop_signals() { SetConsoleCtrlHandler(on_show_stop, TRUE); }
 bool stop_signal_received() { return g_show_stop.load(); }
 
 bool stderr_is_terminal() { return _isatty(_fileno(stderr)) != 0; }
+
+void open_standard_streams() {
+    // A stream without a handle (no console, or a closed handle) would let a file opened later
+    // take its number; on the null device its writes go nowhere, and children inherit that too.
+    struct Stream {
+        FILE* file;
+        DWORD id;
+        const char* mode;
+    };
+    for (const Stream& s : {Stream{stdin, STD_INPUT_HANDLE, "r"}, Stream{stdout, STD_OUTPUT_HANDLE, "w"},
+                            Stream{stderr, STD_ERROR_HANDLE, "w"}}) {
+        const HANDLE h = GetStdHandle(s.id);
+        if (h != nullptr && h != INVALID_HANDLE_VALUE && _fileno(s.file) >= 0) continue;
+        if (!std::freopen("NUL", s.mode, s.file)) continue;
+        SetStdHandle(s.id, reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(s.file))));
+    }
+}

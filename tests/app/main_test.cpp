@@ -188,7 +188,20 @@ TEST_F(Program, CheckFailingTimeline) {
     RunResult r = run("--check " + data_arg());
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.out, "100 99 0\n200 2 1\n300 0 1\nmusic 100\nend 2147483647\n");
-    EXPECT_EQ(r.err, "Jakiś błąd podczas wczytywania Efekty.dat :(\nEfekty.dat line 3: Kind \"2z\" is not a number\n");
+    EXPECT_EQ(r.err, "Jakiś błąd podczas wczytywania Efekty.dat :(\nEfekty.dat line 3: Kind \"2z\" is not a number\n"
+                     "Efekty.dat: warning: the show reads no end cue (kind 100): it runs until Esc, and a capture needs --until\n");
+}
+
+// What reads cleanly but is almost always a mistake is named, and the file still passes.
+TEST_F(Program, CheckWarnsOfLikelyMistakesAndStillPasses) {
+    write_timeline("0 1 0\r9 9 9\n400 3\n0\n");
+    RunResult r = run("--check " + data_arg());
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "0 1 0\n400 3 0\nmusic 0\nend 2147483647\n");
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 3) << r.err;
+    EXPECT_NE(r.err.find("line 1 ends in a CR alone"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("line 2 has fewer than three numbers"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("no end cue"), std::string::npos) << r.err;
 }
 
 TEST_F(Program, CheckMissingTimeline) {
@@ -350,7 +363,8 @@ TEST_F(Program, CheckListsEveryBadLineAfterTheShowsOwnTable) {
               "Jakiś błąd podczas wczytywania Efekty.dat :(\n"
               "Efekty.dat line 2: Kind \"x\" is not a number\n"
               "Efekty.dat line 4: Param \"9999999999\" is out of range\n"
-              "Efekty.dat line 5: Kind \"y\" is not a number\n");
+              "Efekty.dat line 5: Kind \"y\" is not a number\n"
+              "Efekty.dat: warning: the show reads no end cue (kind 100): it runs until Esc, and a capture needs --until\n");
 }
 
 TEST_F(Program, CaptureFromLaterStartBeginsThereWithTheEntryInForce) {
@@ -370,6 +384,27 @@ TEST_F(Program, CaptureFromLaterStartBeginsThereWithTheEntryInForce) {
     const std::string first = read_file(dir_ / "a" / "0005000.png");
     EXPECT_TRUE(first == read_file(dir_ / "only 6 2" / "0005000.png"));
     EXPECT_FALSE(first == read_file(dir_ / "only 6 3" / "0005000.png"));
+}
+
+// The credits' scroll is a function of the time since their entry began, so a later start (and
+// an out-of-order entry that holds them back) shows them where the show from 0 has them.
+TEST_F(Program, CaptureFromLaterStartPlacesTheCreditsWhereTheyWouldBe) {
+    std::string credits;
+    for (int i = 0; i < 40; ++i) credits += "c Row " + std::to_string(i) + "\n";
+    std::ofstream(dir_ / "data" / "Napisy.dat", std::ios::binary) << credits;
+    for (const char* timeline : {"0 1 0\n1000 10 0\n20000 100 0\n", "0 1 0\n1500 2 0\n1000 10 0\n20000 100 0\n"}) {
+        write_timeline(timeline);
+        fs::remove_all(dir_ / "whole");
+        fs::remove_all(dir_ / "later");
+        RunResult whole = run("--capture " + (dir_ / "whole").string() + " " + data_arg() + " --fps 10 --shots 9000 --seed 3");
+        ASSERT_EQ(whole.exit_code, 0) << whole.err;
+        RunResult later = run("--capture " + (dir_ / "later").string() + " " + data_arg() +
+                              " --start 6000 --fps 10 --shots 9000 --seed 3");
+        ASSERT_EQ(later.exit_code, 0) << later.err;
+        const std::string picture = read_file(dir_ / "whole" / "0009000.png");
+        ASSERT_FALSE(picture.empty());
+        EXPECT_TRUE(picture == read_file(dir_ / "later" / "0009000.png")) << timeline;
+    }
 }
 
 TEST_F(Program, CaptureFromLaterStartPlaysTheMusicFromWhereItWouldBe) {

@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,32 @@ TEST(OptionsParse, ExistingFolderWithADotStaysAFolder) {
     ASSERT_TRUE(o.capture);
     EXPECT_EQ(o.capture->directory, dir.string());
     EXPECT_EQ(o.capture->video_file, "");
+}
+
+// Each message says what is wrong with the value, not only that it was refused.
+TEST(OptionsParse, MessagesNameTheFault) {
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("options_test_file_" + std::to_string(getpid()));
+    std::ofstream(file) << "x";
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--seed", "99999999999999999999999"}, "--seed must be at most 4294967295, not 99999999999999999999999"},
+        {{"--fps", "18446744073709551616"}, "--fps must be at most 1000, not 18446744073709551616"},
+        {{"--seed", "12a"}, "--seed expects a whole number, not '12a'"},
+        {{"--capture", file.string()}, "there is a file of that name, not a folder"},
+    };
+    for (const Case& c : cases) {
+        try {
+            parse_options(c.args);
+            ADD_FAILURE() << c.args[1] << " was accepted";
+        } catch (const OptionsError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
+    std::filesystem::remove(file);
 }
 
 }  // namespace

@@ -1,14 +1,17 @@
 // The default show, captured whole, ends with its song: the music sounds until shortly before
-// the end cue, and the credits have scrolled off just before it, none of them cut off.
+// the end cue, and the credits have scrolled off just before it, none of them cut off. The music it
+// records is the song as libopenmpt plays it, sample for sample.
 #include <png.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <libopenmpt/libopenmpt.hpp>
 
 #include "reliability/reliability_support.h"
 #include "timeline_loader.h"
@@ -97,9 +100,32 @@ TEST(DefaultShowEnd, MusicAndCreditsEndTogetherJustBeforeTheEndCue) {
         if (text) last_text = t;
     EXPECT_LE(end - last_text, kCloseEnoughMs) << "last frame with credits at " << last_text << " ms, end cue at " << end;
 
-    const std::uint32_t music_end = music_end_ms(reliability::read_file(frames / "music.wav"));
+    const std::string wav = reliability::read_file(frames / "music.wav");
+    const std::uint32_t music_end = music_end_ms(wav);
     EXPECT_LE(music_end, end);
     EXPECT_LE(end - music_end, kCloseEnoughMs) << "music ends at " << music_end << " ms, end cue at " << end;
+
+    // The music cue is at 0: the recording is libopenmpt's own render of the module, then silence.
+    const std::string song = reliability::read_file(fs::path(data) / "Aryx.s3m");
+    openmpt::module module(song.data(), song.size());
+    module.set_repeat_count(0);
+    module.ctl_set_integer("dither", 0);
+    std::vector<std::int16_t> render;
+    std::vector<std::int16_t> buffer(2 * 4096);
+    for (std::size_t n; (n = module.read_interleaved_stereo(44100, 4096, buffer.data())) > 0;)
+        render.insert(render.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(2 * n));
+    const std::size_t recorded = (wav.size() - 44) / 2;
+    ASSERT_GT(recorded, render.size()) << "the show records past the song's end";
+    // The capture reads the song a video frame at a time, this render in larger blocks: libopenmpt's
+    // rounding to 16 bits then differs by one step now and then, never by more.
+    std::size_t first_difference = recorded;
+    for (std::size_t i = 0; i < recorded && first_difference == recorded; ++i) {
+        const auto sample = static_cast<std::int16_t>(static_cast<std::uint8_t>(wav[44 + 2 * i]) |
+                                                      static_cast<std::uint8_t>(wav[45 + 2 * i]) << 8);
+        if (std::abs(sample - (i < render.size() ? render[i] : 0)) > 1) first_difference = i;
+    }
+    EXPECT_EQ(first_difference, recorded) << "music.wav differs from libopenmpt's render at "
+                                          << first_difference / 2 * 1000 / 44100 << " ms";
 }
 
 }  // namespace

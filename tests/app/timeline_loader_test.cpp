@@ -1,8 +1,10 @@
 #include "timeline_loader.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -126,6 +128,90 @@ TEST(TimelineParse, CollectAllReportsEveryBadLine) {
     EXPECT_EQ(p.end_time, 4u);
 }
 
+// The check reads the show's table and cues as the show does, and the bad lines of the whole file.
+TEST(TimelineParse, CheckKeepsTheShowsTableAndListsEveryBadLine) {
+    const std::string bytes = "0 99 0\n1 x 1\n2 2 2\n3 3 y\n4 100 0\n";
+    const TimelineParse shown = parse_timeline(bytes);
+    const TimelineParse p = parse_timeline(bytes, TimelineErrors::Check);
+    EXPECT_EQ(show(p.entries), show(shown.entries));
+    EXPECT_EQ(p.music_time, shown.music_time);
+    EXPECT_EQ(p.end_time, std::nullopt);  // the end cue lies after the first bad line
+    ASSERT_EQ(p.errors.size(), 2u);
+    EXPECT_EQ(p.errors[1].line, 4);
+    EXPECT_EQ(p.unlisted_errors, 0u);
+}
+
+// However many bad lines there are, a bounded number are kept and the rest counted, in every mode.
+TEST(TimelineParse, BadLinesBeyondTheListAreCounted) {
+    std::string bytes;
+    for (int i = 0; i < 1000; ++i) bytes += "x 0 0\n";
+    for (TimelineErrors mode : {TimelineErrors::CollectAll, TimelineErrors::Check}) {
+        const TimelineParse p = parse_timeline(bytes, mode);
+        ASSERT_EQ(p.errors.size(), kListedTimelineErrors);
+        EXPECT_EQ(p.errors.back().line, static_cast<int>(kListedTimelineErrors));
+        EXPECT_EQ(p.unlisted_errors, 1000 - kListedTimelineErrors);
+    }
+    EXPECT_EQ(parse_timeline(bytes, TimelineErrors::Check).entries.size(), 1u);
+}
+
+struct WarningCase {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> warnings;      // parts of each warning, in order; none for a clean file
+};
+
+const WarningCase kWarningCases[] = {
+    {"CleanFile", "0 99 0\r\n0 1 0\n\n500 100 0\n\n", {}},
+    {"LoneCr", "0 1 0\r100 2 0\r500 100 0\n", {"2 lines (the first is line 1) end in a CR alone", "no end cue"}},
+    {"ShortLine", "0 1\n0 100 0\n", {"line 1 has fewer than three numbers", "no end cue"}},  // the cue line is eaten
+    {"ShortLastLine", "0 1 0\n500 100", {"line 2 has fewer than three numbers"}},
+    {"ByteOrderMark", "\xEF\xBB\xBF" "0 1 0\n500 100 0\n", {"UTF-8 byte-order mark", "no end cue"}},
+    {"OutOfOrder", "0 1 0\n900 2 0\n800 3 0\n700 4 0\n0 99 0\n1000 100 0\n",
+     {"2 lines (the first is line 3) have a time earlier than a line above"}},
+    {"NoEndCue", "0 1 0\n", {"no end cue"}},
+};
+
+class TimelineWarnings : public ::testing::TestWithParam<WarningCase> {};
+
+TEST_P(TimelineWarnings, NameWhatIsLegalButAMistake) {
+    const WarningCase& c = GetParam();
+    const TimelineParse p = parse_timeline(c.bytes, TimelineErrors::Check);
+    ASSERT_EQ(p.warnings.size(), c.warnings.size()) << ::testing::PrintToString(p.warnings);
+    for (std::size_t i = 0; i < c.warnings.size(); ++i)
+        EXPECT_NE(p.warnings[i].find(c.warnings[i]), std::string::npos) << p.warnings[i];
+    // Warnings never change what the show reads.
+    EXPECT_EQ(show(p.entries), show(parse_timeline(c.bytes).entries));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TimelineWarnings, ::testing::ValuesIn(kWarningCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The entry in force by the show's rule, walked entry by entry in file order.
+std::size_t passed_by_walking(const Entries& entries, std::uint32_t show_time) {
+    std::size_t i = 0;
+    while (i < entries.size() && entries[i].Time <= show_time) ++i;
+    return i;
+}
+
+TEST(TimelineIndex, FindsWhatTheWalkInFileOrderFinds) {
+    std::mt19937 random(27);
+    for (int round = 0; round < 200; ++round) {
+        Entries entries(random() % 40);
+        for (auto& e : entries) e.Time = random() % 1000;  // out of order, and repeated times
+        if (round % 2 == 0)
+            std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.Time < b.Time; });
+        TimelineIndex index;
+        index.rebuild(entries, entries.size());
+        for (std::uint32_t t : {0u, 1u, 499u, 500u, 999u, 1000u, 4294967295u, static_cast<std::uint32_t>(random() % 1000)})
+            ASSERT_EQ(index.passed(t), passed_by_walking(entries, t)) << show(entries) << " at " << t;
+    }
+    TimelineIndex index;
+    index.rebuild({{0, 1, 0}, {500, 2, 0}, {200, 3, 0}, {1000, 4, 0}}, 3);  // only the first three count
+    EXPECT_EQ(index.passed(300), 1u);
+    EXPECT_EQ(index.passed(600), 3u);
+    EXPECT_EQ(index.passed(5000), 3u);
+}
+
 TEST(TimelineParse, DescribeNamesLineFieldAndText) {
     TimelineParse p = parse_timeline("1 2 3\n4 5z 6\n");
     ASSERT_FALSE(p.ok());
@@ -222,7 +308,9 @@ TEST_F(TimelineFile, CheckPrintsPartialTableAndNamesTheLine) {
     std::ostringstream out, err;
     EXPECT_EQ(run_timeline_check(out, err), 1);
     EXPECT_EQ(out.str(), "0 99 5\n1000 2 0\nmusic 0\nend 2147483647\n");
-    EXPECT_EQ(err.str(), std::string(kTimelineErrorText) + "\nEfekty.dat line 2: Param \"x1\" is not a number\n");
+    EXPECT_EQ(err.str(), std::string(kTimelineErrorText) + "\nEfekty.dat line 2: Param \"x1\" is not a number\n" +
+                             "Efekty.dat: warning: the show reads no end cue (kind 100): it runs until Esc, and a capture "
+                             "needs --until\n");
 }
 
 TEST_F(TimelineFile, CheckOfMissingFileFails) {

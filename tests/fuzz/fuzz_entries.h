@@ -37,6 +37,16 @@ inline const char* timeline(std::string_view bytes) {
     if (first.ok() && (first.entries.size() != all.entries.size() || first.music_time != all.music_time ||
                        first.end_time != all.end_time))
         return "a clean file reads differently in the two modes";
+    // The check reads the show's own table and cues, and finds the same bad lines as reading them all.
+    const TimelineParse check = parse_timeline(bytes, TimelineErrors::Check);
+    if (check.entries.size() != first.entries.size() || check.music_time != first.music_time ||
+        check.end_time != first.end_time)
+        return "the check reads another table than the show";
+    for (std::size_t i = 0; i < first.entries.size(); ++i)
+        if (!same(first.entries[i], check.entries[i])) return "the check reads another entry than the show";
+    if (check.errors.size() != all.errors.size() || check.unlisted_errors != all.unlisted_errors)
+        return "the check finds other bad lines than reading them all";
+    if (all.errors.size() > kListedTimelineErrors) return "more bad lines listed than the bound";
     for (const TimelineError& e : all.errors) {
         if (e.line < 1 || e.text.empty() || e.text.size() > 32) return "an error without its line or text";
         if (describe(e).empty()) return "an error without a description";

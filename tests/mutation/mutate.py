@@ -3,9 +3,10 @@
 the test program in a scratch copy of the tree, runs the tests of the changed file's
 folder, and lists every change that no test noticed.
 
-    tests/mutation/mutate.py effects/efekt_szum.cpp platform/canvas.cpp --budget 1200 --seed 7
+    tests/mutation/mutate.py effects/efekt_szum.cpp platform/draw/canvas.cpp --budget 1200 --seed 7
 
-The working tree is only read. The scratch copy and its build folder (default
+Mutants listed in tests/mutation/unseen.txt, each with the reason no test can see it, are
+left out, so a run reports only new survivors. The working tree is only read. The scratch copy and its build folder (default
 /tmp/tolvik-mutate-$USER) are kept between runs, so the second run starts with an
 up-to-date build; each mutant then costs one compile, one link and one test run.
 """
@@ -277,21 +278,42 @@ def suites_of(test_files):
 def gtest_filter(rel_path, root=REPO):
     folder = Path(rel_path).parts[0]
     return suites_of(f for tests in TEST_FOLDERS.get(folder, [])
-                     for f in (root / "tests" / tests).glob("*_test.cpp")) or "*"
+                     for f in sorted((root / "tests" / tests).rglob("*_test.cpp"))) or "*"
+
+
+def own_test_file(rel_path, root=REPO):
+    """The source's own test file, or None. Effects and the drawing code mirror their tests
+    (effects/efekt_ogien.cpp -> tests/effects/ogien_test.cpp, platform/draw/canvas.cpp ->
+    tests/platform/draw/canvas_test.cpp). A backend is tested through its contract:
+    platform/posix/file_read_posix.cpp and platform/sdl/display_sdl.cpp answer to
+    tests/platform/file_read_test.cpp and tests/platform/display_test.cpp."""
+    path = Path(rel_path)
+    stem = path.stem
+    names = [stem, stem.removeprefix("efekt_"), stem.replace("_", "")]
+    folders = [path.parent]
+    if path.parts[0] == "platform" and len(path.parts) > 2:
+        if "_" in stem:
+            names.append(stem.rsplit("_", 1)[0])  # the family or library suffix dropped
+        folders.append(Path("platform"))
+    for folder in folders:
+        for name in names:
+            test_file = root / "tests" / folder / f"{name}_test.cpp"
+            if test_file.is_file():
+                return test_file
+    if path.parts[0] == "platform":
+        # The contract's tests may sit with the code they share (fonts: tests/platform/draw/).
+        hits = sorted({hit for name in names
+                       for hit in (root / "tests" / "platform").rglob(f"{name}_test.cpp")})
+        if len(hits) == 1:
+            return hits[0]
+    return None
 
 
 def own_filter(rel_path, root=REPO):
-    """The suites of the source's own test file (effects/efekt_ogien.cpp ->
-    tests/effects/ogien_test.cpp), tried first: they catch most mutants in a fraction of
-    the folder's time. None when the source has no test file of its own."""
-    path = Path(rel_path)
-    stem = path.stem
-    names = {stem, stem.removeprefix("efekt_"), stem.replace("_", ""), stem + "_posix"}
-    for name in names:
-        test_file = root / "tests" / path.parent / f"{name}_test.cpp"
-        if test_file.is_file():
-            return suites_of([test_file]) or None
-    return None
+    """The suites of the source's own test file, tried first: they catch most mutants in a
+    fraction of the folder's time. None when the source has no test file of its own."""
+    test_file = own_test_file(rel_path, root)
+    return (suites_of([test_file]) or None) if test_file else None
 
 
 # Standard headers every source parses; compiled once into a precompiled header for the
@@ -523,13 +545,22 @@ class Runner:
         rng.shuffle(mutants)
         if self.args.retry:
             mutants = only_listed(mutants, Path(self.args.retry).read_text())
+        unseen = load_unseen(self.args.unseen)
+        known = {id(m): e for m in mutants if (e := unseen.match(m))}
+        stale = unseen.stale(set(files))
+        skipped = 0
+        if not self.args.known:
+            skipped = len(known)
+            mutants = [m for m in mutants if id(m) not in known]
         mutants = take_shard(mutants, self.args.shard)
         if self.args.max_mutants:
             mutants = mutants[:self.args.max_mutants]
-        self.log(f"mutate: {len(mutants)} mutants from {len(files)} files (seed {self.args.seed})")
+        self.log(f"mutate: {len(mutants)} mutants from {len(files)} files (seed {self.args.seed}),"
+                 f" {skipped} known unseen ones left out")
         if self.args.list:
             for m in mutants:
                 print(m.describe())
+            report_known(skipped, stale, self.args.unseen)
             return 0
 
         self.prepare()
@@ -559,14 +590,34 @@ class Runner:
             print("# killed by compiler:")
             for m in results["compiler"]:
                 print(m.describe())
-        if results["survived"]:
+        new = [m for m in results["survived"] if id(m) not in known]
+        if new:
             print("# survived:")
-            for m in sorted(results["survived"], key=lambda m: (m.path, m.line)):
+            for m in sorted(new, key=lambda m: (m.path, m.line)):
                 print(m.describe())
+        if self.args.known:
+            as_listed = len(results["survived"]) - len(new)
+            print(f"# known unseen, tried and survived as listed: {as_listed}")
+            caught = [m for outcome in ("killed", "timeout") for m in results[outcome] if id(m) in known]
+            if caught:
+                print("# listed as unseen but caught now (drop their entries):")
+                for m in sorted(caught, key=lambda m: (m.path, m.line)):
+                    print(f"{m.describe()}  ({Path(self.args.unseen).name}:{known[id(m)].where})")
+        report_known(skipped, stale, self.args.unseen)
         untried = len(mutants) - tried
         if untried:
             print(f"# not tried (budget spent): {untried}")
-        return 1 if results["survived"] else 0
+        return 1 if new else 0
+
+
+def report_known(skipped, stale, list_path):
+    name = Path(list_path).name if list_path else "the list"
+    if skipped:
+        print(f"# known unseen, skipped: {skipped} (listed with their reasons in {name})")
+    if stale:
+        print(f"# entries of {name} that name no mutant of these files (line or change gone):")
+        for e in stale:
+            print(f"{name}:{e.where}  {e.describe()}")
 
 
 def only_listed(mutants, report):
@@ -583,6 +634,110 @@ def take_shard(mutants, shard):
         return mutants
     k, n = shard
     return mutants[k - 1::n]
+
+
+UNSEEN = Path(__file__).resolve().parent / "unseen.txt"
+
+
+@dataclasses.dataclass(frozen=True)
+class Unseen:
+    """One mutant no test can see, as the list names it: the file, the text of the line it
+    changes (not its number, so edits elsewhere in the file leave the entry valid) and the
+    change: as the report writes it, "=> " and the changed line's text, or * for every change
+    of that line. Where the file holds the same line more than once, `occurrence` picks one."""
+    path: str
+    code: str
+    change: str
+    why: str
+    where: int  # line of the entry in the list
+    occurrence: int = 0  # 0: every line of that text
+
+    def describe(self):
+        return f"{self.path}: {self.code}  [{self.change}]"
+
+    def names(self, mutant):
+        if self.change == "*" or self.change == mutant.what:
+            return True
+        return self.change.startswith("=> ") and self.change[3:] == squeeze(mutant.new)
+
+
+def squeeze(text):
+    return " ".join(text.split())
+
+
+OCCURRENCE = re.compile(r"(.*) \| occurrence (\d+)")
+
+
+def read_unseen(text, name="unseen.txt"):
+    """The entries of the list of unseen mutants (tests/mutation/unseen.txt describes its form)."""
+    entries, path, why, open_why = [], None, None, False
+    for number, raw in enumerate(text.splitlines(), start=1):
+        line = raw.strip()
+        if not line or line.startswith("#"):
+            continue
+        if line.startswith("file:"):
+            path, why, open_why = line[5:].strip(), None, False
+        elif line.startswith("why:"):
+            why, open_why = line[4:].strip(), True
+        elif line.startswith("- "):
+            if path is None or not why:
+                raise ValueError(f"{name}:{number}: a mutant before its file: and why: lines")
+            body, occurrence = line[2:], 0
+            if m := OCCURRENCE.fullmatch(body):
+                body, occurrence = m[1], int(m[2])
+            if " | => " in body:
+                code, changed = body.split(" | => ", 1)
+                change = "=> " + squeeze(changed)
+            else:
+                code, _, change = body.rpartition(" | ")
+            if not code.strip() or not change.strip() or change.strip() == "=>":
+                raise ValueError(f"{name}:{number}: expected '- LINE OF CODE | CHANGE'")
+            entries.append(Unseen(path, squeeze(code), change.strip(), why, number, occurrence))
+            open_why = False
+        elif open_why and raw[:1].isspace():
+            why += " " + line
+        else:
+            raise ValueError(f"{name}:{number}: not a file:, why:, '- ' or comment line: {line}")
+    return entries
+
+
+class UnseenList:
+    def __init__(self, entries, read=lambda path: (REPO / path).read_text()):
+        self.entries = entries
+        self.read = read
+        self.by_line = {}
+        for e in entries:
+            self.by_line.setdefault((e.path, e.code), []).append(e)
+        self.used = set()
+        self.texts = {}
+
+    def occurrence(self, mutant):
+        """Which line of its text in the file the mutant changes, counted from 1."""
+        if mutant.path not in self.texts:
+            self.texts[mutant.path] = [squeeze(line) for line in self.read(mutant.path).splitlines()]
+        lines = self.texts[mutant.path]
+        return lines[:mutant.line].count(squeeze(mutant.old))
+
+    def match(self, mutant):
+        """The entry that names this mutant, or None."""
+        for e in self.by_line.get((mutant.path, squeeze(mutant.old)), []):
+            if e.names(mutant) and (not e.occurrence or e.occurrence == self.occurrence(mutant)):
+                self.used.add(e)
+                return e
+        return None
+
+    def stale(self, files):
+        """Entries for these files that named no mutant: their line or change is gone."""
+        return [e for e in self.entries if e.path in files and e not in self.used]
+
+
+def load_unseen(path):
+    if not path:
+        return UnseenList([])
+    try:
+        return UnseenList(read_unseen(Path(path).read_text(), Path(path).name))
+    except ValueError as e:
+        sys.exit(f"mutate: {e}")
 
 
 def shard_arg(text):
@@ -602,7 +757,7 @@ def stop_on_signals():
 
 
 def parse_args(argv):
-    p = argparse.ArgumentParser(description=__doc__.split("\n\n")[0],
+    p = argparse.ArgumentParser(prog="tests/mutation/mutate.py", description=__doc__.split("\n\n")[0],
                                 formatter_class=argparse.RawDescriptionHelpFormatter)
     p.add_argument("files", nargs="+", help="source files relative to the repository (patterns allowed)")
     p.add_argument("--budget", type=float, default=900, help="seconds to spend on mutants (default 900)")
@@ -611,6 +766,11 @@ def parse_args(argv):
     p.add_argument("--retry", metavar="REPORT", help="only the mutants a report lists, e.g. the survivors of a run")
     p.add_argument("--shard", type=shard_arg, help="K/N: only every N-th mutant, from the K-th (runs side by side)")
     p.add_argument("--filter", help="gtest filter instead of the changed folder's suites")
+    p.add_argument("--unseen", default=str(UNSEEN), metavar="LIST",
+                   help="mutants known to be invisible to any test, left out (default tests/mutation/unseen.txt;"
+                        " '' for none)")
+    p.add_argument("--known", action="store_true",
+                   help="try the listed unseen mutants too, and name those the tests now catch")
     p.add_argument("--work-dir", default=f"/tmp/tolvik-mutate-{os.environ.get('USER', os.getuid())}",
                    help="scratch copy and build folder, kept between runs")
     p.add_argument("--jobs", type=int, default=2, help="parallel compile jobs (default 2)")

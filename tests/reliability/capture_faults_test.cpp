@@ -12,6 +12,7 @@
 
 #include "case_print.h"
 #include "reliability_support.h"
+#include "sound.h"
 
 namespace {
 
@@ -313,6 +314,80 @@ TEST_P(FullDiskCapture, FailsNamingTheFileAndLeavesNothingCut) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, FullDiskCapture, ::testing::ValuesIn(kFullDisks),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Limits that the options and the timeline decide are refused before the first frame, naming
+// the option and the limit, not found after hours of work.
+struct TooLong {
+    const char* name;
+    const char* timeline;
+    std::vector<std::string> args;          // after --capture TARGET
+    const char* named;                      // what the message blames
+};
+
+const TooLong kTooLong[] = {
+    {"UntilForFrames", "0 10 0\n", {"--fps", "1", "--until", "24348000"}, "--until at 24348000 ms"},
+    {"UntilForVideo", "0 10 0\n", {"--fps", "1", "--until", "24348000"}, "--until at 24348000 ms"},
+    {"EndCue", "0 10 0\n30000000 100 0\n", {"--fps", "1"}, "the timeline's end cue at 30000000 ms"},
+    {"LaterStartStillTooLong", "0 10 0\n", {"--fps", "1", "--start", "1000", "--until", "24349000"},
+     "--until at 24349000 ms"},
+};
+
+class TooLongCapture : public CaptureFaults, public ::testing::WithParamInterface<TooLong> {};
+
+TEST_P(TooLongCapture, RefusedBeforeTheFirstFrame) {
+    const TooLong& c = GetParam();
+    write_file(data_ / "Efekty.dat", c.timeline);
+    const fs::path out = dir_ / (std::string(c.name) == "UntilForVideo" ? "out.mkv" : "out");
+    std::vector<std::string> args = {"--capture", out.string(), "--data", data_.string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Child child(args, env(), dir_.path());
+    ASSERT_TRUE(child.spawned());
+    const RunResult r = child.finish(std::chrono::seconds(30));
+    EXPECT_EQ(r.exit_code, 2) << describe(r);
+    EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("more than a WAV file holds (24347.886 s)"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(out) && !fs::is_empty(out)) << "frames were written before the refusal";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TooLongCapture, ::testing::ValuesIn(kTooLong),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The longest capture a WAV holds is still taken.
+TEST(CaptureLimits, LongestWavIsTheLastThatFits) {
+    const auto data_bytes = [](std::uint64_t ms) { return ms * OfflineSoundBackend::kRate / 1000 * 4; };
+    EXPECT_LE(data_bytes(OfflineSoundBackend::kLongestWavMs) + 36, 0xFFFFFFFFull);
+    EXPECT_GT(data_bytes(OfflineSoundBackend::kLongestWavMs + 1) + 36, 0xFFFFFFFFull);
+}
+
+// A name the capture will write that cannot be written is found before the first frame.
+TEST_F(CaptureFaults, MusicNameTakenByAFolderIsRefusedFirst) {
+    const fs::path out = dir_ / "out";
+    fs::create_directories(out / "music.wav");
+    const RunResult r = run_program(capture_args(out, "1000"), dir_.path(), env());
+    EXPECT_EQ(r.exit_code, 1) << describe(r);
+    EXPECT_NE(r.err.find((out / "music.wav").string() + ": " + std::strerror(EISDIR)), std::string::npos) << r.err;
+    EXPECT_EQ(entries(out), std::set<std::string>{"music.wav"}) << "frames were written before the refusal";
+}
+
+// The rendered samples wait in TMPDIR like the video's parts; when they cannot, the message
+// names the folder and the reason.
+TEST_F(CaptureFaults, SamplesFollowTmpdirAndAFailureNamesIt) {
+    const fs::path out = dir_ / "out";
+    Environment e = env();
+    e["TMPDIR"] = (dir_ / "no-such-folder").string();
+    RunResult r = run_program(capture_args(out, "1000"), dir_.path(), e);
+    EXPECT_EQ(r.exit_code, 1) << describe(r);
+    EXPECT_NE(r.err.find("TMPDIR is " + (dir_ / "no-such-folder").string()), std::string::npos) << r.err;
+    {
+        const FileSizeLimit limit(100000);  // the first picture fits; a second of samples does not
+        ASSERT_TRUE(limit.ok());
+        r = run_program(capture_args(out, "1000"), dir_.path(), env());
+    }
+    EXPECT_EQ(r.exit_code, 1) << describe(r);
+    EXPECT_NE(r.err.find("samples in a temporary file in " + tmp_.string() + ": " + std::strerror(EFBIG)),
+              std::string::npos)
+        << r.err;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Links planted in the output folder are replaced, never written through

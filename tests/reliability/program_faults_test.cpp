@@ -215,6 +215,26 @@ TEST_F(ProgramFaults, CaptureIsTheSameWithOrWithoutAudioDevice) {
     EXPECT_TRUE(outputs[0] == outputs[1]);
 }
 
+// Started without standard streams, the program's messages go nowhere, never into a file it
+// writes: a closed stderr once became the samples file, shifting the music by the message.
+TEST_F(ProgramFaults, ClosedStandardStreamsNeverReceiveAFile) {
+    write_file(data_ / "Efekty.dat", "0 99 0\n0 10 0\nx 0 0\n");
+    const auto run = [&](const char* name, const std::vector<int>& closed) {
+        const fs::path out = dir_ / name;
+        Child child({"--capture", out.string(), "--data", data_.string(), "--until", "1000", "--fps", "5", "--seed",
+                     "7"},
+                    kHeadless, dir_.path(), kChildMemoryCapMb, closed);
+        EXPECT_TRUE(child.spawned());
+        const RunResult r = child.finish(std::chrono::seconds(60));
+        EXPECT_EQ(r.exit_code, 1) << name << ": " << describe(r);  // the bad line is still a failure
+        return read_file(out / "music.wav");
+    };
+    const std::string expected = run("open", {});
+    ASSERT_FALSE(expected.empty());
+    EXPECT_TRUE(run("closed", {0, 1, 2}) == expected);
+    EXPECT_TRUE(run("closed-stderr", {2}) == expected);
+}
+
 // Whether the process has its own handler for a signal yet (/proc/PID/status, SigCgt).
 bool catches(pid_t pid, int signal) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");

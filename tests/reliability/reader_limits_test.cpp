@@ -34,6 +34,9 @@ protected:
                      "--seed", "1"},
                     kHeadless, dir_.path());
         EXPECT_TRUE(child.spawned());
+        return finish_with_peak(child);
+    }
+    static RunResult finish_with_peak(Child& child) {
         long peak_kb = 0;
         const std::string status = "/proc/" + std::to_string(child.pid()) + "/status";
         child.wait_until([&] {
@@ -159,6 +162,30 @@ TEST_F(ReaderLimits, MemoryRunningOutWhileCheckingIsAFailedRead) {
     EXPECT_EQ(r.exit_code, 1) << describe(r);
     EXPECT_EQ(r.signal, 0) << describe(r);
     EXPECT_NE(r.err.find("Efekty.dat: is too large for the memory left"), std::string::npos) << describe(r);
+}
+
+// A file of nothing but bad lines, as large as the reader takes: the check lists a bounded
+// number of them and counts the rest, in memory near the file's own size.
+TEST_F(ReaderLimits, CheckOfMillionsOfBadLinesListsABoundedNumber) {
+    const std::string line = "x 0 0\n";
+    std::string timeline;
+    timeline.reserve(kTimelineMaxBytes);
+    while (timeline.size() + line.size() <= kTimelineMaxBytes) timeline += line;
+    write_file(data_ / "Efekty.dat", timeline);
+    const std::size_t lines = timeline.size() / line.size();
+    timeline = std::string();
+    Child child({"--check", "--data", data_.string()}, kHeadless, dir_.path());
+    ASSERT_TRUE(child.spawned());
+    const RunResult r = finish_with_peak(child);
+    EXPECT_EQ(r.exit_code, 1) << describe(r).substr(0, 2000);
+    // The box's text, the listed lines, the count of the rest, and the warning of no end cue.
+    EXPECT_EQ(count_of(r.err, "\n"), 1 + kListedTimelineErrors + 1 + 1) << r.err.substr(0, 2000);
+    EXPECT_NE(r.err.find("Efekty.dat: " + std::to_string(lines - kListedTimelineErrors) + " more bad lines not listed\n"),
+              std::string::npos)
+        << r.err.substr(r.err.size() > 2000 ? r.err.size() - 2000 : 0);
+    if (!kSanitized) {
+        EXPECT_LT(r.peak_rss_mb, 200) << describe(r).substr(0, 2000);
+    }
 }
 
 // A report nobody received is a failure, as with the standard tools.

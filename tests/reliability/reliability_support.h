@@ -141,9 +141,10 @@ using Environment = std::map<std::string, std::string>;
 
 class Child {
 public:
-    // stdout and stderr go to files in `dir`; stdin is /dev/null.
+    // stdout and stderr go to files in `dir`; stdin is /dev/null. The descriptors in `closed`
+    // (of 0, 1, 2) are closed instead, as `2>&-` leaves them.
     Child(const std::vector<std::string>& args, const Environment& env, const fs::path& dir,
-          long memory_cap_mb = kChildMemoryCapMb)
+          long memory_cap_mb = kChildMemoryCapMb, const std::vector<int>& closed = {})
         : out_path_(dir / "child_out.txt"), err_path_(dir / "child_err.txt") {
         std::vector<std::string> env_text;
         for (char** e = environ; *e; ++e) {
@@ -174,6 +175,7 @@ public:
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 1, out_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&actions, 2, err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        for (int fd : closed) posix_spawn_file_actions_addclose(&actions, fd);
         spawned_ = posix_spawn(&pid_, kProgram.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0;
         posix_spawn_file_actions_destroy(&actions);
         if (spawned_ && !kSanitized) {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -8,8 +9,10 @@
 #include <map>
 #include <memory>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -56,6 +59,49 @@ protected:
     std::size_t pattern_at(std::size_t p) const { return 16 * u16(0x60 + orders() + 2 * instruments() + 2 * p); }
     std::vector<std::uint8_t> file;
 };
+
+// One cell of a packed pattern, as read back.
+struct Event {
+    std::size_t pattern;
+    int row, channel;
+    int note = -1, volume = -1, command = 0, info = 0;  // -1 = not written
+};
+
+// Every written cell of a module, pattern by pattern, row by row.
+std::vector<Event> events_of(const std::vector<std::uint8_t>& f) {
+    const auto u16 = [&](std::size_t at) { return static_cast<std::size_t>(f.at(at) | f.at(at + 1) << 8); };
+    const std::size_t orders = u16(0x20), instruments = u16(0x22), patterns = u16(0x24);
+    std::vector<Event> events;
+    for (std::size_t p = 0; p < patterns; ++p) {
+        std::size_t at = 16 * u16(0x60 + orders + 2 * instruments + 2 * p);
+        const std::size_t end = at + u16(at);
+        int row = 0;
+        for (at += 2; at < end;) {
+            const std::uint8_t what = f.at(at++);
+            if (what == 0) {
+                ++row;
+                continue;
+            }
+            Event e{p, row, what & 0x1F};
+            if (what & 0x20) {
+                e.note = f.at(at);
+                at += 2;
+            }
+            if (what & 0x40) e.volume = f.at(at++);
+            if (what & 0x80) {
+                e.command = f.at(at);
+                e.info = f.at(at + 1);
+                at += 2;
+            }
+            events.push_back(e);
+        }
+    }
+    return events;
+}
+
+constexpr int kEffectD = 'D' - 'A' + 1;
+constexpr int kControlChannel = 15;
+const std::set<int> kPadChannels = {4, 5, 6, 7, 8, 9};  // three voices and their chorus twins
 
 }  // namespace
 
@@ -226,6 +272,110 @@ TEST_F(S3mComposer, SectionMapMatchesTheModule) {
     EXPECT_EQ(sections, played_orders);
     EXPECT_EQ(roles["breakdown"], 1) << map;
     EXPECT_GE(roles["peak"], 1) << map;
+    EXPECT_GE(roles["theme"], 1) << map << "the peak's lift is measured against the first theme";
     openmpt::module module(file);
     EXPECT_NEAR(previous_end, module.get_duration_seconds(), 0.01);
+}
+
+// The figures meter channels played alone: such a module keeps the named channels' cells as they are
+// in the song, nothing of the others, and the song's end (on the control channel), so it lasts as long.
+TEST_F(S3mComposer, OnlyKeepsTheNamedChannelsAndTheSongsLength) {
+    const fs::path dir = fs::temp_directory_path() / ("tolvik_only_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const fs::path only = dir / "only.s3m";
+    ASSERT_EQ(std::system(("'" + kComposerPath + "' --only lead,echo '" + only.string() + "'").c_str()), 0);
+    const auto alone = read_bytes(only);
+    const std::string bad = run_and_capture("'" + kComposerPath + "' --only lead,drums '" + (dir / "bad.s3m").string() +
+                                            "' 2>&1; echo \"exit=$?\"");
+    const bool bad_written = fs::exists(dir / "bad.s3m");
+    fs::remove_all(dir);
+
+    const std::set<int> kept = {10, 11, kControlChannel};
+    std::vector<Event> expected;
+    for (const Event& e : events_of(file))
+        if (kept.count(e.channel)) expected.push_back(e);
+    const std::vector<Event> got = events_of(alone);
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(std::tie(got[i].pattern, got[i].row, got[i].channel, got[i].note, got[i].volume, got[i].command,
+                           got[i].info),
+                  std::tie(expected[i].pattern, expected[i].row, expected[i].channel, expected[i].note,
+                           expected[i].volume, expected[i].command, expected[i].info))
+            << "event " << i;
+    }
+    EXPECT_NEAR(openmpt::module(alone).get_duration_seconds(), openmpt::module(file).get_duration_seconds(), 1e-9);
+
+    EXPECT_NE(bad.find("no channel named 'drums'"), std::string::npos) << bad;
+    EXPECT_NE(bad.find("exit=1"), std::string::npos) << bad;
+    EXPECT_FALSE(bad_written);
+}
+
+// The melodic figures are read from this list: it must be the module's notes, each at its place.
+TEST_F(S3mComposer, NoteListIsTheModulesNotes) {
+    std::istringstream lines(run_and_capture("'" + kComposerPath + "' --notes"));
+    std::string first;
+    std::getline(lines, first);
+    EXPECT_TRUE(std::regex_match(first, std::regex(R"(hook( [+-]\d+){2,})"))) << first;
+
+    static const std::map<std::string, int> kChannel = {{"bass", 3}, {"pad1", 4}, {"lead", 10}, {"echo", 11},
+                                                        {"bell", 12}, {"arp", 13}};
+    std::map<std::pair<int, int>, int> listed;  // (song row, channel) -> midi, for the channels above
+    std::size_t lines_read = 0;
+    for (std::string line; std::getline(lines, line); ++lines_read) {
+        std::istringstream fields(line);
+        double time = 0;
+        int bar = 0, row = 0, midi = 0, top = 0;
+        std::string channel;
+        ASSERT_TRUE(fields >> time >> bar >> row >> channel >> midi >> top) << line;
+        EXPECT_NEAR(time, (bar * 16 + row) * 0.12, 1e-6) << line;
+        EXPECT_GE(top, midi) << line;
+        if (kChannel.count(channel)) listed[{bar * 16 + row, kChannel.at(channel)}] = midi;
+    }
+    std::map<std::pair<int, int>, int> in_module;
+    std::size_t notes = 0;
+    for (const Event& e : events_of(file)) {
+        if (e.note < 0 || e.note >= 254) continue;
+        ++notes;
+        const int song_row = static_cast<int>(e.pattern) * 64 + e.row;  // every pattern but the last is whole
+        if (std::any_of(kChannel.begin(), kChannel.end(), [&](const auto& c) { return c.second == e.channel; }))
+            in_module[{song_row, e.channel}] = ((e.note >> 4) + 1) * 12 + (e.note & 0x0F);
+    }
+    EXPECT_EQ(lines_read, notes);
+    EXPECT_EQ(listed, in_module);
+}
+
+// The song ends on its chord: the last pattern's chord fades with per-tick volume slides and no steps in
+// the volume column, and nothing sounds in the 20 ms before the show stops the music at 141.0 s.
+TEST_F(S3mComposer, EndsOnTheChordFadingBySlidesToSilence) {
+    const std::size_t last = patterns() - 1;
+    std::map<int, int> slides;
+    for (const Event& e : events_of(file)) {
+        if (e.pattern != last || !kPadChannels.count(e.channel)) continue;
+        if (e.row > 0) {
+            EXPECT_EQ(e.volume, -1) << "a volume step on channel " << e.channel << " row " << e.row;
+            EXPECT_EQ(e.note, -1) << "channel " << e.channel << " row " << e.row;
+        }
+        if (e.command == kEffectD) {
+            EXPECT_EQ(e.info, 0x01) << "a slide down by one step a tick";
+            ++slides[e.channel];
+        }
+    }
+    EXPECT_EQ(slides.size(), kPadChannels.size());
+
+    openmpt::module module(file);
+    module.ctl_set_integer("dither", 0);
+    constexpr std::size_t kRate = 44100;
+    const std::size_t stop = 141 * kRate, window = kRate / 50;  // the 20 ms before 141.0 s
+    std::vector<std::int16_t> buffer(2 * 4096);
+    std::size_t frame = 0;
+    int before = 0, last_20ms = 0;
+    for (std::size_t n; (n = module.read_interleaved_stereo(kRate, 4096, buffer.data())) > 0; frame += n)
+        for (std::size_t i = 0; i < 2 * n; ++i) {
+            const std::size_t at = frame + i / 2;
+            const int v = std::abs(static_cast<int>(buffer[i]));
+            if (at + 2 * kRate >= stop && at + window < stop) before = std::max(before, v);
+            if (at + window >= stop) last_20ms = std::max(last_20ms, v);
+        }
+    EXPECT_GT(before, 33) << "the chord still sounds two seconds before the end";  // -60 dBFS
+    EXPECT_LE(last_20ms, 32) << "louder than -60 dBFS in the last 20 ms";
 }
