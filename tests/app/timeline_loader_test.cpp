@@ -171,6 +171,8 @@ const WarningCase kWarningCases[] = {
     {"NoEndCue", "0 1 0\n", {"no end cue"}},
 };
 
+void PrintTo(const WarningCase& c, std::ostream* os) { CaseFields{os}("bytes", c.bytes)("warnings", c.warnings); }
+
 class TimelineWarnings : public ::testing::TestWithParam<WarningCase> {};
 
 TEST_P(TimelineWarnings, NameWhatIsLegalButAMistake) {

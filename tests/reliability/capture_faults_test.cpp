@@ -332,6 +332,10 @@ const TooLong kTooLong[] = {
      "--until at 24349000 ms"},
 };
 
+void PrintTo(const TooLong& c, std::ostream* os) {
+    CaseFields{os}("timeline", c.timeline)("args", c.args)("named", c.named);
+}
+
 class TooLongCapture : public CaptureFaults, public ::testing::WithParamInterface<TooLong> {};
 
 TEST_P(TooLongCapture, RefusedBeforeTheFirstFrame) {
