@@ -22,6 +22,8 @@ test=(
   openmpt123 xmp
   clang libclang-rt-14-dev
   desktop-file-utils xvfb xfonts-base
+  # lint the manual page (the ManualPage test)
+  mandoc
   # render and meter the song (tests/tools/song_figures.sh)
   ffmpeg sox
 )

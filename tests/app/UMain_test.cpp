@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "UEfekty.h"
+#include "case_print.h"
 #include "clock.h"
 #include "display.h"
 #include "message_box.h"
@@ -228,6 +229,8 @@ const MusicCase kMusicCases[] = {
     {"MissingTimelineNeverPlays", std::nullopt, {}},
 };
 
+void PrintTo(const MusicCase& c, std::ostream* os) { CaseFields{os}("timeline", c.timeline)("cues", c.cues); }
+
 class UMainMusic : public UMain, public ::testing::WithParamInterface<MusicCase> {};
 
 TEST_P(UMainMusic, CuesFollowTheSumRule) {
@@ -408,6 +411,10 @@ const LoadCase kLoadCases[] = {
     {"BadLineOneBoxPartialTable", "5 99 0\n10 100 0\n20 x 0\n30 y 0\n", 1, 3, 5, 10},
     {"CleanFileNoBox", "5 99 0\n10 100 0\n", 0, 2, 5, 10},
 };
+
+void PrintTo(const LoadCase& c, std::ostream* os) {
+    CaseFields{os}("timeline", c.timeline)("boxes", c.boxes)("count", c.count)("music", c.music)("end", c.end);
+}
 
 class UMainLoad : public UMain, public ::testing::WithParamInterface<LoadCase> {};
 

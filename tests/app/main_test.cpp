@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "case_print.h"
 #include "options.h"
 
 namespace fs = std::filesystem;
@@ -131,6 +132,8 @@ const BadArgs kBadArgs[] = {
     {"ShotsWithVideo", "--capture /nonexistent/show.mp4 --shots 100"},
     {"CaptureToUnsupportedFormat", "--capture /nonexistent/clip.avi"},
 };
+
+void PrintTo(const BadArgs& c, std::ostream* os) { CaseFields{os}("args", c.args); }
 
 class ProgramBadArgs : public Program, public ::testing::WithParamInterface<BadArgs> {};
 

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "case_print.h"
+
 namespace {
 
 using Scale = ScreenOptions::Scale;
@@ -38,6 +40,12 @@ const GoodArgs kGoodArgs[] = {
     {"DirectoryInsideDottedFolder", {"--capture", "out.d/frames"}, false, 0, 0, Scale::Linear, "", "out.d/frames"},
     {"HiddenDirectory", {"--capture", ".frames"}, false, 0, 0, Scale::Linear, "", ".frames"},
 };
+
+void PrintTo(const GoodArgs& c, std::ostream* os) {
+    const char* const scales[] = {"linear", "nearest", "integer"};
+    CaseFields{os}("args", c.args)("author", c.author)("start", c.start)("display", c.display)
+        .plain("scale", scales[static_cast<int>(c.scale)])("video", c.video)("directory", c.directory);
+}
 
 class OptionsParse : public ::testing::TestWithParam<GoodArgs> {};
 

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "case_print.h"
 #include "paths.h"
 
 namespace {
@@ -88,6 +89,14 @@ const ReadCase kReadCases[] = {
     {"EntriesKeepFileOrder", "500 1 0\n100 2 0\n", {{500, 1, 0}, {100, 2, 0}}},
 };
 
+void PrintTo(const ReadCase& c, std::ostream* os) {
+    std::string entries = "[";
+    entries += show(c.entries);
+    entries += ']';
+    CaseFields{os}("bytes", c.bytes).plain("entries", entries)("music", c.music)("end", c.end)(
+        "error_line", c.error_line)("error_field", c.error_field)("error_text", c.error_text);
+}
+
 class TimelineRead : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(TimelineRead, FollowsTheReadingRules) {
@@ -161,6 +170,8 @@ const WarningCase kWarningCases[] = {
      {"2 lines (the first is line 3) have a time earlier than a line above"}},
     {"NoEndCue", "0 1 0\n", {"no end cue"}},
 };
+
+void PrintTo(const WarningCase& c, std::ostream* os) { CaseFields{os}("bytes", c.bytes)("warnings", c.warnings); }
 
 class TimelineWarnings : public ::testing::TestWithParam<WarningCase> {};
 

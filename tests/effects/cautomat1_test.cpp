@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "case_print.h"
 #include "efekt_cautomat1.h"
 #include "random.h"
 
@@ -69,6 +70,10 @@ struct PaceCase {
     std::uint32_t tick;
     bool steps;
 };
+
+void PrintTo(const PaceCase& c, std::ostream* os) {
+    CaseFields{os}("last_tick", c.last_tick)("tick", c.tick)("steps", c.steps);
+}
 
 class EfektCAutomat1Pace : public ::testing::TestWithParam<PaceCase> {};
 
@@ -158,7 +163,8 @@ TEST_P(EfektCAutomat1Tie, FourLiveNeighboursKeepTheValue) {
     EXPECT_EQ(effect.FCells[100][100], GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(DeadOrLive, EfektCAutomat1Tie, ::testing::Values(0, 1));
+INSTANTIATE_TEST_SUITE_P(DeadOrLive, EfektCAutomat1Tie, ::testing::Values(0, 1),
+                         [](const auto& info) { return info.param ? "Live" : "Dead"; });
 
 TEST(EfektCAutomat1, CornersDieAndStayDead) {
     TEfektCAutomat1 effect(0);
@@ -190,7 +196,8 @@ TEST_P(EfektCAutomat1Border, LiveOnlyWithAllFiveNeighbours) {
     EXPECT_EQ(effect.FCells[100][199], right_live ? 1 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(RightNeighbour, EfektCAutomat1Border, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(RightNeighbour, EfektCAutomat1Border, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Live" : "Dead"; });
 
 TEST(EfektCAutomat1, RenderDrawsTwoByTwoSquaresAtPitchThree) {
     TEfektCAutomat1 effect(0);

@@ -3,9 +3,11 @@
 #include <memory>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "case_print.h"
 #include "efekt_cautomat2.h"
 #include "random.h"
 
@@ -43,13 +45,17 @@ std::unique_ptr<TBitmap> black_tile(int width = 100, int height = 100) {
 
 TColor red(std::uint32_t r) { return RGB(r, 0, 0); }
 
-}  // namespace
-
 struct RuleCase {
     const char* name;
     std::int32_t r, c, k, m;
     std::int32_t turn;
 };
+
+void PrintTo(const RuleCase& c, std::ostream* os) {
+    CaseFields{os}("r", c.r).hex("c", static_cast<std::uint32_t>(c.c))("k", c.k)("m", c.m)("turn", c.turn);
+}
+
+}  // namespace
 
 class EfektCAutomat2Rule : public ::testing::TestWithParam<RuleCase> {};
 
@@ -138,6 +144,8 @@ struct HeadingCase {
     std::int32_t d, t, next;
 };
 
+void PrintTo(const HeadingCase& c, std::ostream* os) { CaseFields{os}("d", c.d)("t", c.t)("next", c.next); }
+
 class EfektCAutomat2Heading : public ::testing::TestWithParam<HeadingCase> {};
 
 TEST_P(EfektCAutomat2Heading, OvershootLandsOnZeroOrSeven) {
@@ -147,7 +155,10 @@ TEST_P(EfektCAutomat2Heading, OvershootLandsOnZeroOrSeven) {
 INSTANTIATE_TEST_SUITE_P(Turns, EfektCAutomat2Heading,
                          ::testing::Values(HeadingCase{7, 2, 0}, HeadingCase{6, 2, 0}, HeadingCase{7, 1, 0},
                                            HeadingCase{1, -3, 7}, HeadingCase{0, -2, 7}, HeadingCase{0, -1, 7},
-                                           HeadingCase{3, 2, 5}, HeadingCase{5, -3, 2}, HeadingCase{4, 0, 4}));
+                                           HeadingCase{3, 2, 5}, HeadingCase{5, -3, 2}, HeadingCase{4, 0, 4}),
+                         [](const auto& info) {
+                             return number_name("From", info.param.d) + number_name("By", info.param.t);
+                         });
 
 class EfektCAutomat2Channel : public ::testing::TestWithParam<std::pair<int, int>> {};
 
@@ -157,11 +168,16 @@ TEST_P(EfektCAutomat2Channel, AddsThirtyAndSubtracts255) {
 
 INSTANTIATE_TEST_SUITE_P(Values, EfektCAutomat2Channel,
                          ::testing::Values(std::pair{0, 30}, std::pair{225, 255}, std::pair{226, 1},
-                                           std::pair{255, 30}, std::pair{100, 130}));
+                                           std::pair{255, 30}, std::pair{100, 130}),
+                         [](const auto& info) { return number_name("From", info.param.first); });
 
 struct PackedCase {
     int r, g, b, r2, g2, b2;
 };
+
+void PrintTo(const PackedCase& c, std::ostream* os) {
+    CaseFields{os}("rgb", std::vector<int>{c.r, c.g, c.b})("after", std::vector<int>{c.r2, c.g2, c.b2});
+}
 
 class EfektCAutomat2Packed : public ::testing::TestWithParam<PackedCase> {};
 
@@ -176,7 +192,11 @@ TEST_P(EfektCAutomat2Packed, CarriesRedIntoGreenIntoBlueAndDropsTheLast) {
 
 INSTANTIATE_TEST_SUITE_P(Values, EfektCAutomat2Packed,
                          ::testing::Values(PackedCase{255, 255, 0, 29, 0, 1}, PackedCase{250, 0, 0, 24, 1, 0},
-                                           PackedCase{255, 255, 255, 29, 0, 0}, PackedCase{0, 0, 0, 30, 0, 0}));
+                                           PackedCase{255, 255, 255, 29, 0, 0}, PackedCase{0, 0, 0, 30, 0, 0}),
+                         [](const auto& info) {
+                             return number_name("R", info.param.r) + number_name("G", info.param.g) +
+                                    number_name("B", info.param.b);
+                         });
 
 // Rule 6 with c < m does not turn: from (0, 0) heading up the painter wraps to (0, 99) and
 // walks straight up, each pixel one step brighter than the last, at 16-bit precision
@@ -375,7 +395,9 @@ struct WalkCase {
     int width = 100, height = 100;  // the show's tiles are square; the walk wraps each axis at its own side
 };
 
-void PrintTo(const WalkCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const WalkCase& c, std::ostream* os) {
+    CaseFields{os}("N", c.p.N)("r", c.p.r)("m", c.p.m)("mode", c.p.mode)("tile", std::vector<int>{c.width, c.height});
+}
 
 class EfektCAutomat2Walk : public ::testing::TestWithParam<WalkCase> {};
 

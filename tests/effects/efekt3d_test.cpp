@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bitmap.h"
+#include "case_print.h"
 #include "efekt_3d.h"
 #include "random.h"
 
@@ -38,7 +39,8 @@ TEST_P(Efekt3DCaption, IndexOutsideTableGivesNoPointsAndNoDraw) {
     EXPECT_TRUE(std::all_of(p.data(), p.data() + p.size_bytes(), [](std::uint8_t b) { return b == 0; }));
 }
 
-INSTANTIATE_TEST_SUITE_P(Indices, Efekt3DCaption, ::testing::Values(6, -2, 1000));
+INSTANTIATE_TEST_SUITE_P(Indices, Efekt3DCaption, ::testing::Values(6, -2, 1000),
+                         [](const auto& info) { return number_name("Index", info.param); });
 
 TEST(Efekt3D, PointsArePairsOfWhitePixelsRowByRow) {
     TEfekt3D effect(0);
@@ -252,7 +254,10 @@ struct DiscCase {
     std::uint32_t grey;
 };
 
-void PrintTo(const DiscCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DiscCase& c, std::ostream* os) {
+    CaseFields{os}("point", std::vector<double>{c.point.X, c.point.Y, c.point.Z})(
+        "box", std::vector<int>{c.left, c.top, c.right, c.bottom})("grey", c.grey);
+}
 
 class Efekt3DDisc : public ::testing::TestWithParam<DiscCase> {};
 

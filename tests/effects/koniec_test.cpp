@@ -5,6 +5,7 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "case_print.h"
 #include "efekt_koniec.h"
 #include "fonts.h"
 #include "fuzz/fuzz_entries.h"
@@ -76,6 +77,8 @@ struct FileCase {
     std::string bytes;
     std::vector<std::string> rows;
 };
+
+void PrintTo(const FileCase& c, std::ostream* os) { CaseFields{os}("bytes", c.bytes)("rows", c.rows); }
 
 class EfektKoniecFile : public CreditsFile, public ::testing::WithParamInterface<FileCase> {};
 
@@ -157,6 +160,10 @@ struct LayoutCase {
     std::vector<std::string> texts;         // pieces in drawing order
     const char* anchor;                     // "c" centre, "l" right end at 335, "r" start 365, "b" both, "" none
 };
+
+void PrintTo(const LayoutCase& c, std::ostream* os) {
+    CaseFields{os}("line", c.line)("texts", c.texts)("anchor", c.anchor);
+}
 
 class EfektKoniecLayout : public ::testing::TestWithParam<LayoutCase> {};
 
@@ -285,6 +292,9 @@ const PictureCase kPictureCases[] = {
          return s;
      }},
 };
+
+// The file is made only when the test runs: some are megabytes.
+void PrintTo(const PictureCase& c, std::ostream* os) { *os << c.name; }
 
 class EfektKoniecPicture : public CreditsFile, public ::testing::WithParamInterface<PictureCase> {};
 
@@ -443,6 +453,8 @@ const AheadCase kAheadCases[] = {
      },
      {630.0, 620.0, 610.0, 600.0, 590.0, 500.0, 0.0, -1000.0, -1010.0}},
 };
+
+void PrintTo(const AheadCase& c, std::ostream* os) { *os << c.name << ", " << c.scrolls.size() << " frames"; }
 
 class EfektKoniecAhead : public CreditsFile, public ::testing::WithParamInterface<AheadCase> {};
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "case_print.h"
 #include "efekt_matrix.h"
 #include "random.h"
 
@@ -28,6 +29,11 @@ struct FallCase {
     std::uint32_t first_tick, second_tick;
     double expected_y;
 };
+
+void PrintTo(const FallCase& c, std::ostream* os) {
+    CaseFields{os}("start_y", c.start_y)("speed", c.speed)("first_tick", c.first_tick)("second_tick", c.second_tick)(
+        "expected_y", c.expected_y);
+}
 
 class EfektMatrixFall : public ::testing::TestWithParam<FallCase> {};
 

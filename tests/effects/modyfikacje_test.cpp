@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "case_print.h"
 #include "efekt_modyfikacje.h"
 #include "random.h"
 
@@ -33,6 +34,8 @@ struct ModeCase {
     std::int32_t param;
     std::uint32_t seed;
 };
+
+void PrintTo(const ModeCase& c, std::ostream* os) { CaseFields{os}("param", c.param)("seed", c.seed); }
 
 class EfektModyfikacjeMode : public EfektModyfikacjeTest, public ::testing::WithParamInterface<ModeCase> {};
 
@@ -75,6 +78,10 @@ struct PatternPixel {
     TColor color;
 };
 
+void PrintTo(const PatternPixel& p, std::ostream* os) {
+    CaseFields{os}("x", p.x)("y", p.y).hex("color", p.color);
+}
+
 class EfektModyfikacjePattern : public EfektModyfikacjeTest, public ::testing::WithParamInterface<PatternPixel> {};
 
 TEST_P(EfektModyfikacjePattern, ChordPixels) {
@@ -106,6 +113,8 @@ struct AngleCase {
     std::int32_t angle;
 };
 
+void PrintTo(const AngleCase& c, std::ostream* os) { CaseFields{os}("tick", c.tick)("angle", c.angle); }
+
 class EfektModyfikacjeAngle : public EfektModyfikacjeTest, public ::testing::WithParamInterface<AngleCase> {};
 
 TEST_P(EfektModyfikacjeAngle, StepsEvery75MsAndWrapsAt256) {
@@ -117,13 +126,21 @@ TEST_P(EfektModyfikacjeAngle, StepsEvery75MsAndWrapsAt256) {
 INSTANTIATE_TEST_SUITE_P(Ticks, EfektModyfikacjeAngle,
                          ::testing::Values(AngleCase{0, 0}, AngleCase{74, 0}, AngleCase{75, 1}, AngleCase{149, 1},
                                            AngleCase{19199, 255}, AngleCase{19200, 0}, AngleCase{19275, 1},
-                                           AngleCase{0xFFFFFFFFu, 54}));
+                                           AngleCase{0xFFFFFFFFu, 54}),
+                         [](const auto& info) { return number_name("Tick", info.param.tick); });
+
+// In a namespace of this file: surface_test.cpp has a TurnCase of its own.
+namespace {
 
 struct TurnCase {
     const char* name;
     std::int32_t angle;
     int x, y;  // where the marker's centre lands
 };
+
+void PrintTo(const TurnCase& c, std::ostream* os) { CaseFields{os}("angle", c.angle)("x", c.x)("y", c.y); }
+
+}  // namespace
 
 class EfektModyfikacjeRotate : public EfektModyfikacjeTest, public ::testing::WithParamInterface<TurnCase> {};
 
@@ -191,7 +208,8 @@ TEST_P(EfektModyfikacjeFlat, WaveBelowAngle15IsTheSquareAt160By60) {
 }
 
 // 0 and 1 give wave length 0, which must not divide by zero.
-INSTANTIATE_TEST_SUITE_P(Angles, EfektModyfikacjeFlat, ::testing::Values(0, 1, 14));
+INSTANTIATE_TEST_SUITE_P(Angles, EfektModyfikacjeFlat, ::testing::Values(0, 1, 14),
+                         [](const auto& info) { return number_name("Angle", info.param); });
 
 TEST(EfektModyfikacje, WorksWithoutADisplay) {
     ASSERT_EQ(DisplayRef, nullptr);

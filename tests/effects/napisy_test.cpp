@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "case_print.h"
 #include "efekt_napisy.h"
 #include "random.h"
 
@@ -58,6 +59,11 @@ struct DriftCase {
     std::uint32_t second_tick;              // 0: only the first update
     double expected_x;
 };
+
+void PrintTo(const DriftCase& c, std::ostream* os) {
+    CaseFields{os}("start_x", c.start_x)("speed", c.speed)("first_tick", c.first_tick)("second_tick", c.second_tick)(
+        "expected_x", c.expected_x);
+}
 
 class EfektNapisyDrift : public ::testing::TestWithParam<DriftCase> {};
 

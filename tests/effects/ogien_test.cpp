@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "case_print.h"
 #include "efekt_ogien.h"
 #include "random.h"
 
@@ -29,6 +30,10 @@ struct CellCase {
     TColor base;
     int channel;
 };
+
+void PrintTo(const CellCase& c, std::ostream* os) {
+    CaseFields{os}.hex("source", c.source).hex("below", c.below).hex("base", c.base)("channel", c.channel);
+}
 
 class EfektOgienCell : public ::testing::TestWithParam<CellCase> {};
 

@@ -1,9 +1,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "case_print.h"
 #include "efekt_particles.h"
 #include "random.h"
 
@@ -61,7 +63,8 @@ TEST_P(EfektParticlesDeadStart, AllDeadWithoutDraws) {
     for (const TParticle& p : effect.FParticles) ASSERT_TRUE(is_dead(p));
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, EfektParticlesDeadStart, ::testing::Values(2, 3, 4, -2, 1000));
+INSTANTIATE_TEST_SUITE_P(Modes, EfektParticlesDeadStart, ::testing::Values(2, 3, 4, -2, 1000),
+                         [](const auto& info) { return number_name("Mode", info.param); });
 
 TEST(EfektParticles, MinusOnePicksModeWithOneDrawFirst) {
     for (std::uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 0x9E3779B9u, 0xFFFFFFFFu}) {
@@ -115,6 +118,9 @@ TEST(EfektParticles, BurstDrawsVelocityThenBlueGreenRed) {
     }
 }
 
+// In a namespace of this file: cautomat2_test.cpp has a RuleCase of its own.
+namespace {
+
 struct RuleCase {
     const char* name;
     std::int32_t mode;
@@ -122,6 +128,14 @@ struct RuleCase {
     std::uint32_t dt;
     TParticle after;
 };
+
+void PrintTo(const RuleCase& c, std::ostream* os) {
+    const auto particle = [](const TParticle& p) { return std::vector<double>{p.X, p.Y, p.VX, p.VY}; };
+    CaseFields{os}("mode", c.mode)("before", particle(c.before)).hex("colour", c.before.Color)("dt", c.dt)(
+        "after", particle(c.after)).hex("colour", c.after.Color);
+}
+
+}  // namespace
 
 class EfektParticlesRule : public ::testing::TestWithParam<RuleCase> {};
 
@@ -218,7 +232,8 @@ TEST_P(EfektParticlesModes, KnownModesShowAndOthersShowNothing) {
         EXPECT_EQ(lit_pixels(surface.pixels()), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Params, EfektParticlesModes, ::testing::Values(0, 1, 2, 3, 4, -2, 99));
+INSTANTIATE_TEST_SUITE_P(Params, EfektParticlesModes, ::testing::Values(0, 1, 2, 3, 4, -2, 99),
+                         [](const auto& info) { return number_name("Mode", info.param); });
 
 // A fountain piles its particles up near the spout in many colours: the whole screen
 // against squares filled in index order shows which one was drawn last.
@@ -330,4 +345,5 @@ TEST_P(EfektParticlesRun, EveryParticleFollowsTheModelFrameByFrame) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, EfektParticlesRun, ::testing::Values(0, 1, 2, 3, 5));
+INSTANTIATE_TEST_SUITE_P(Modes, EfektParticlesRun, ::testing::Values(0, 1, 2, 3, 5),
+                         [](const auto& info) { return number_name("Mode", info.param); });

@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include "case_print.h"
 #include "display.h"
 #include "png_writer.h"
 
@@ -51,7 +52,9 @@ struct KeyCase {
     int key;                                // the virtual-key code the show receives
 };
 
-void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const KeyCase& c, std::ostream* os) {
+    CaseFields{os}.hex("sym", static_cast<std::uint32_t>(c.sym)).hex("mod", c.mod)("repeat", int{c.repeat})("key", c.key);
+}
 
 class SdlDisplayKeys : public ::testing::TestWithParam<KeyCase> {};
 

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "case_print.h"
 #include "file_read.h"
 
 namespace {
@@ -42,6 +43,13 @@ struct SizeCase {
 
 // Longer than one read of the file, so that the bound is met with part of the file already kept.
 const std::string kHundredThousand(100000, 'a');
+
+void PrintTo(const SizeCase& c, std::ostream* os) {
+    CaseFields fields(os);
+    fields("bytes", c.bytes)("bound", c.bound)("stop", c.stop);
+    if (c.read) fields("read", c.read);
+    else fields.plain("read", "refused");
+}
 
 class BoundedReadSize : public BoundedRead, public ::testing::WithParamInterface<SizeCase> {};
 

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "case_print.h"
 #include "sound.h"
 
 namespace {
@@ -360,6 +361,7 @@ struct LengthCase {
     std::uint32_t show_ms;
     std::uint32_t frames;
 };
+void PrintTo(const LengthCase& c, std::ostream* os) { CaseFields{os}("show_ms", c.show_ms)("frames", c.frames); }
 class OfflineSoundLength : public ::testing::TestWithParam<LengthCase> {};
 
 }  // namespace
@@ -392,7 +394,8 @@ TEST_P(OfflineSoundLength, WavHeaderDescribesEveryFrameUpToTheShowTime) {
 INSTANTIATE_TEST_SUITE_P(Sound, OfflineSoundLength,
                          ::testing::Values(LengthCase{0, 0}, LengthCase{1, 44}, LengthCase{999, 44055},
                                            LengthCase{1000, 44100}, LengthCase{1234, 54419},
-                                           LengthCase{60001, 2646044}));
+                                           LengthCase{60001, 2646044}),
+                         [](const auto& info) { return number_name("Ms", info.param.show_ms); });
 
 TEST_F(OfflineSound, SilentUntilTheSongPlays) {
     TempFile file("tiny8.s3m", tiny_module(8));

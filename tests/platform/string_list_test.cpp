@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "case_print.h"
 #include "string_list.h"
 
 namespace {
@@ -34,7 +35,7 @@ const LineCase kLineCases[] = {
      {std::string(33, 'a'), std::string(70, 'b'), "", std::string(34, 'c')}},
 };
 
-void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LineCase& c, std::ostream* os) { CaseFields{os}("text", c.text)("rows", c.rows); }
 
 class StringListLoad : public ::testing::TestWithParam<LineCase> {};
 
@@ -161,6 +162,8 @@ struct DecodeCase {
     std::string bytes;
     std::string utf8;
 };
+
+void PrintTo(const DecodeCase& c, std::ostream* os) { CaseFields{os}("bytes", c.bytes)("utf8", c.utf8); }
 
 class TextDecoding : public ::testing::TestWithParam<DecodeCase> {};
 

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "case_print.h"
 #include "reliability_support.h"
 #include "sound.h"
 
@@ -283,6 +284,10 @@ const FullDisk kFullDisks[] = {
     {"MusicDoesNotFit", 176400 + 20, "1000", "music.wav"},
 };
 
+void PrintTo(const FullDisk& c, std::ostream* os) {
+    CaseFields{os}("limit", static_cast<unsigned long long>(c.limit))("until", c.until)("failing", c.failing);
+}
+
 class FullDiskCapture : public CaptureFaults, public ::testing::WithParamInterface<FullDisk> {};
 
 TEST_P(FullDiskCapture, FailsNamingTheFileAndLeavesNothingCut) {
@@ -326,6 +331,10 @@ const TooLong kTooLong[] = {
     {"LaterStartStillTooLong", "0 10 0\n", {"--fps", "1", "--start", "1000", "--until", "24349000"},
      "--until at 24349000 ms"},
 };
+
+void PrintTo(const TooLong& c, std::ostream* os) {
+    CaseFields{os}("timeline", c.timeline)("args", c.args)("named", c.named);
+}
 
 class TooLongCapture : public CaptureFaults, public ::testing::WithParamInterface<TooLong> {};
 
@@ -433,6 +442,8 @@ const UnwritableVideo kUnwritableVideos[] = {
     {"FolderWithoutWriteRight", true},
     {"NameTooLong", false},
 };
+
+void PrintTo(const UnwritableVideo& c, std::ostream* os) { CaseFields{os}("needs_non_root", c.needs_non_root); }
 
 class UnwritableVideoCapture : public CaptureFaults, public ::testing::WithParamInterface<UnwritableVideo> {};
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "case_print.h"
 #include "efekt_koniec.h"
 #include "paths.h"
 #include "reliability_support.h"
@@ -44,6 +45,9 @@ const BadCredits kBadCredits[] = {
     {"Utf8Surrogate", [] { return std::string("c \xED\xA0\x80"); }, 1, {"c í\u00A0€"}},
     {"Cp1250HolesAndControls", [] { return std::string("c \x81\x83\x88\x90\x98\x01\x1B\x7F\nc\n"); }, 2, {}},
 };
+
+// The file is made only when the test runs.
+void PrintTo(const BadCredits& c, std::ostream* os) { CaseFields{os}("rows", c.rows)("first_rows", c.first_rows); }
 
 class CreditsInput : public ::testing::TestWithParam<BadCredits> {
 protected:

@@ -13,6 +13,7 @@
 
 #include "UEfekty.h"
 #include "capture.h"
+#include "case_print.h"
 #include "paths.h"
 #include "random.h"
 #include "reliability_support.h"
@@ -69,6 +70,8 @@ struct WrongFile {
     const char* file;
     FileKind kind;
 };
+
+void PrintTo(const WrongFile& c, std::ostream* os) { CaseFields{os}("file", c.file).plain("kind", name_of(c.kind)); }
 
 class WrongDataFile : public ProgramFaults, public ::testing::WithParamInterface<WrongFile> {};
 
@@ -353,6 +356,11 @@ const BrokenEncoder kBrokenEncoders[] = {
     {"StopsReadingAfterAFrame", "#!/bin/sh\nexec /usr/bin/head -c 1440000 >/dev/null\n"},
     {"KilledBySignal", "#!/bin/sh\nkill -9 $$\n"},
 };
+
+void PrintTo(const BrokenEncoder& c, std::ostream* os) {
+    if (c.script) CaseFields{os}("script", c.script);
+    else CaseFields{os}.plain("script", "none");
+}
 
 class VideoEncoderFault : public ProgramFaults, public ::testing::WithParamInterface<BrokenEncoder> {};
 

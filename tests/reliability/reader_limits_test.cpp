@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "case_print.h"
 #include "efekt_koniec.h"
 #include "reliability_support.h"
 #include "sound.h"
@@ -56,6 +57,8 @@ struct Oversized {
     const char* file;
     std::string message;                    // the one line on stderr
 };
+
+void PrintTo(const Oversized& c, std::ostream* os) { CaseFields{os}("file", c.file)("message", c.message); }
 
 class OversizedFile : public ReaderLimits, public ::testing::WithParamInterface<Oversized> {};
 
@@ -124,6 +127,9 @@ const HeavyCredits kHeavyCredits[] = {
     {"OnlyLineBreaks", [] { return std::string(TEfektKoniec::kMaxBytes, '\n'); }},
     {"OneCentredLine", [] { return "c " + std::string(TEfektKoniec::kMaxBytes - 2, 'W'); }},
 };
+
+// The file is made only when the test runs.
+void PrintTo(const HeavyCredits& c, std::ostream* os) { *os << c.name; }
 
 class HeavyCreditsFile : public ReaderLimits, public ::testing::WithParamInterface<HeavyCredits> {};
 

@@ -8,6 +8,7 @@
 
 #include "UEfekty.h"
 #include "UMain.h"
+#include "case_print.h"
 #include "clock.h"
 #include "display.h"
 #include "message_box.h"
@@ -64,6 +65,14 @@ const BadTimeline kBadTimelines[] = {
     // Leading zeros are not out of range: each 32-byte piece reads as 0 and the rest is skipped.
     {"HundredZeros", [] { return std::string(100, '0') + "1 2 3\n4 5 6\n"; }, 0, {2, {4, 5, 6}}},
 };
+
+// The file is made only when the test runs: most are megabytes.
+void PrintTo(const BadTimeline& c, std::ostream* os) {
+    const TTimelineEntry& last = c.expected.last;
+    CaseFields{os}("boxes", c.boxes)("entries", c.expected.entries)(
+        "last", std::vector<long long>{last.Time, last.Kind, last.Param})("music", c.expected.music)(
+        "end", c.expected.end);
+}
 
 class TimelineInput : public ::testing::TestWithParam<BadTimeline> {
 protected:

@@ -2,12 +2,15 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <iomanip>
 #include <limits>
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "basics.h"
+#include "case_print.h"
 #include "random.h"
 #include "timer.h"
 
@@ -15,6 +18,10 @@ struct RoundCase {
     long double x;
     std::int32_t expected;
 };
+
+void PrintTo(const RoundCase& c, std::ostream* os) {
+    *os << "x=" << std::setprecision(10) << c.x << " expected=" << c.expected;
+}
 
 class RoundTies : public ::testing::TestWithParam<RoundCase> {};
 
@@ -24,7 +31,15 @@ INSTANTIATE_TEST_SUITE_P(Basics, RoundTies,
                          ::testing::Values(RoundCase{0.5L, 0}, RoundCase{1.5L, 2}, RoundCase{2.5L, 2},
                                            RoundCase{10.5L, 10}, RoundCase{11.5L, 12}, RoundCase{-0.5L, 0},
                                            RoundCase{-1.5L, -2}, RoundCase{-2.5L, -2}, RoundCase{2.4999L, 2},
-                                           RoundCase{-7.6L, -8}, RoundCase{2147483647.0L, 2147483647}));
+                                           RoundCase{-7.6L, -8}, RoundCase{2147483647.0L, 2147483647}),
+                         [](const auto& info) {
+                             std::ostringstream s;
+                             s << std::setprecision(10) << (info.param.x < 0 ? -info.param.x : info.param.x);
+                             std::string name = s.str();
+                             for (char& ch : name)
+                                 if (ch == '.') ch = '_';
+                             return (info.param.x < 0 ? "Minus" : "") + name;
+                         });
 
 TEST(Round, NanAndOutOfRangeGiveTheIndefiniteInteger) {
     constexpr auto kMin = std::numeric_limits<std::int32_t>::min();

@@ -1,4 +1,5 @@
 #include <stdexcept>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -59,7 +60,8 @@ TEST_P(TDIBDepth, OnlyThirtyTwoBitsAreSupported) {
         EXPECT_THROW(dib.SetSize(3, 2, GetParam()), std::invalid_argument);
     }
 }
-INSTANTIATE_TEST_SUITE_P(Depths, TDIBDepth, ::testing::Values(1, 8, 15, 16, 24, 32, 64));
+INSTANTIATE_TEST_SUITE_P(Depths, TDIBDepth, ::testing::Values(1, 8, 15, 16, 24, 32, 64),
+                         [](const auto& info) { return "Bits" + std::to_string(info.param); });
 
 TEST(TDIB, ScanLineOutsideTheRowsThrows) {
     TDIB dib;

@@ -10,6 +10,8 @@
 
 #include "bitmap.h"
 #include "canvas.h"
+#include "case_print.h"
+#include "draw_print.h"
 #include "picture.h"
 
 namespace {
@@ -63,7 +65,7 @@ struct FillCase {
     const char* name;
     TRect rect;
 };
-void PrintTo(const FillCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FillCase& c, std::ostream* os) { CaseFields{os}("rect", c.rect); }
 
 
 class TCanvasFill : public ::testing::TestWithParam<std::tuple<FillCase, PixelFormat>> {};
@@ -133,7 +135,9 @@ struct LineCase {
     const char* name;
     int x0, y0, x1, y1;
 };
-void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LineCase& c, std::ostream* os) {
+    CaseFields{os}("from", std::vector<int>{c.x0, c.y0})("to", std::vector<int>{c.x1, c.y1});
+}
 
 
 class TCanvasLine : public ::testing::TestWithParam<LineCase> {};
@@ -337,7 +341,9 @@ struct EllipseCase {
     const char* name;
     int x1, y1, x2, y2;
 };
-void PrintTo(const EllipseCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const EllipseCase& c, std::ostream* os) {
+    CaseFields{os}("box", std::vector<int>{c.x1, c.y1, c.x2, c.y2});
+}
 
 
 class TCanvasEllipse : public ::testing::TestWithParam<EllipseCase> {};

@@ -5,6 +5,7 @@
 
 #include "bitmap.h"
 #include "canvas.h"
+#include "draw_print.h"
 #include "fonts.h"
 #include "picture.h"
 
@@ -116,7 +117,7 @@ TEST_P(CanvasText, ClipsAtEveryEdge) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, CanvasText, ::testing::Values(PixelFormat::Rgb565, PixelFormat::Xrgb8888),
-                         [](const auto& info) { return info.param == PixelFormat::Rgb565 ? "Rgb565" : "Xrgb8888"; });
+                         [](const auto& info) { return format_name(info.param); });
 
 class CanvasTextMetrics : public ::testing::TestWithParam<const char*> {};
 

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "bundled_fonts.h"
+#include "case_print.h"
 #include "picture.h"
 
 namespace {
@@ -221,6 +222,7 @@ TEST(Fonts, LongRunsOfOneMarkEndWhereTheRunEnds) {
 }
 
 struct PixelCase { int points, pixels; };
+void PrintTo(const PixelCase& c, std::ostream* os) { CaseFields{os}("points", c.points)("pixels", c.pixels); }
 class FontsPointsToPixels : public ::testing::TestWithParam<PixelCase> {};
 
 TEST_P(FontsPointsToPixels, RoundsAt96Dpi) { EXPECT_EQ(points_to_pixels(GetParam().points), GetParam().pixels); }
@@ -228,7 +230,8 @@ TEST_P(FontsPointsToPixels, RoundsAt96Dpi) { EXPECT_EQ(points_to_pixels(GetParam
 INSTANTIATE_TEST_SUITE_P(Sizes, FontsPointsToPixels,
                          ::testing::Values(PixelCase{8, 11}, PixelCase{9, 12}, PixelCase{18, 24}, PixelCase{20, 27},
                                            PixelCase{78, 104}, PixelCase{1, 1}, PixelCase{0, 1}, PixelCase{-8, 11},
-                                           PixelCase{100000, 1000}, PixelCase{-2147483647 - 1, 1000}));
+                                           PixelCase{100000, 1000}, PixelCase{-2147483647 - 1, 1000}),
+                         [](const auto& info) { return number_name("Points", info.param.points); });
 
 // Cell metrics of known files: the OS/2 Windows ascent and descent, scaled and rounded.
 struct MetricCase {
@@ -239,6 +242,10 @@ struct MetricCase {
     const char* file;         // the file these numbers belong to; skipped when another resolves
     int ascent, descent;
 };
+void PrintTo(const MetricCase& c, std::ostream* os) {
+    CaseFields{os}("name", c.name)("points", c.points)("bold", c.bold)("file", c.file)("ascent", c.ascent)(
+        "descent", c.descent);
+}
 class FontsMetrics : public ::testing::TestWithParam<MetricCase> {};
 
 TEST_P(FontsMetrics, MatchWindowsCell) {
@@ -270,6 +277,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.label); });
 
 struct StrikeCase { int points, scale; };
+void PrintTo(const StrikeCase& c, std::ostream* os) { CaseFields{os}("points", c.points)("scale", c.scale); }
 class FontsBitmapStrike : public ::testing::TestWithParam<StrikeCase> {};
 
 // Fixedsys has one 8 x 15 strike; it is enlarged by the whole factor nearest the asked size.
@@ -321,7 +329,8 @@ TEST(Fonts, StrikeGlyphKeepsItsFirstRow) {
 // 11 px -> 15, 27 -> 30, 40 -> 45, 53 -> 60, 104 -> 105.
 INSTANTIATE_TEST_SUITE_P(Sizes, FontsBitmapStrike,
                          ::testing::Values(StrikeCase{8, 1}, StrikeCase{20, 2}, StrikeCase{30, 3}, StrikeCase{40, 4},
-                                           StrikeCase{78, 7}));
+                                           StrikeCase{78, 7}),
+                         [](const auto& info) { return number_name("Points", info.param.points); });
 
 TEST(Fonts, BoldWithoutABoldFaceOverstrikesOnePixel) {
     FontFace& regular = get_font("Fixedsys", 20, false);
@@ -384,6 +393,7 @@ struct Utf8Case {
     std::string text;
     std::vector<char32_t> codes;
 };
+void PrintTo(const Utf8Case& c, std::ostream* os) { CaseFields{os}("text", c.text)("codes", c.codes); }
 class FontsUtf8 : public ::testing::TestWithParam<Utf8Case> {};
 
 TEST_P(FontsUtf8, DecodesOrReplacesEachBadByte) {
@@ -596,6 +606,9 @@ struct StrikeChoice {
     int points;
     int em, scale;
 };
+void PrintTo(const StrikeChoice& c, std::ostream* os) {
+    CaseFields{os}("name", c.name)("file", c.file)("points", c.points)("em", c.em)("scale", c.scale);
+}
 class FontsStrikeChoice : public ::testing::TestWithParam<StrikeChoice> {};
 
 TEST_P(FontsStrikeChoice, NearestWholeMultiple) {
@@ -634,6 +647,9 @@ struct OverstrikeCase {
     int points, scale;
     std::u32string codes;
 };
+void PrintTo(const OverstrikeCase& c, std::ostream* os) {
+    CaseFields{os}("name", c.name)("file", c.file)("points", c.points)("scale", c.scale)("codes", c.codes);
+}
 class FontsOverstrike : public ::testing::TestWithParam<OverstrikeCase> {};
 
 TEST_P(FontsOverstrike, IsTheRegularGlyphTwice) {
@@ -668,6 +684,7 @@ INSTANTIATE_TEST_SUITE_P(
 // An outline drawn bold without a bold face is widened as FreeType emboldens, by 1/24 em
 // (floor(ppem * 64 / 24) / 64 pixels, rounded), and is at least a pixel wider, as GDI's.
 struct WidenCase { int points, widening; };
+void PrintTo(const WidenCase& c, std::ostream* os) { CaseFields{os}("points", c.points)("widening", c.widening); }
 class FontsEmboldenedAdvance : public ::testing::TestWithParam<WidenCase> {};
 
 TEST_P(FontsEmboldenedAdvance, GrowsByTheEmboldening) {
@@ -682,7 +699,8 @@ TEST_P(FontsEmboldenedAdvance, GrowsByTheEmboldening) {
 // 11 px: 29/64 rounds to 0, one pixel all the same; 24 px: exactly 1; 36 px: 96/64, half
 // rounded up; 40 px: 106/64.
 INSTANTIATE_TEST_SUITE_P(Sizes, FontsEmboldenedAdvance,
-                         ::testing::Values(WidenCase{8, 1}, WidenCase{18, 1}, WidenCase{27, 2}, WidenCase{30, 2}));
+                         ::testing::Values(WidenCase{8, 1}, WidenCase{18, 1}, WidenCase{27, 2}, WidenCase{30, 2}),
+                         [](const auto& info) { return number_name("Points", info.param.points); });
 
 // ---- Font files no installed font is like: copies of DejaVu Sans, each with one field changed
 // and a family name of its own, in a folder of the test's.

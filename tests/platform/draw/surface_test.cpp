@@ -3,10 +3,13 @@
 #include <cstdlib>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "case_print.h"
 #include "display.h"
+#include "draw_print.h"
 #include "surface.h"
 
 namespace {
@@ -67,7 +70,9 @@ struct CopyCase {
     TRect src;
     bool transparent;
 };
-void PrintTo(const CopyCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CopyCase& c, std::ostream* os) {
+    CaseFields{os}("at", std::vector<int>{c.x, c.y})("src", c.src)("transparent", c.transparent);
+}
 
 
 class TDirectDrawSurfaceCopy : public ::testing::TestWithParam<CopyCase> {};
@@ -136,7 +141,9 @@ struct TurnCase {
     int angle;
     double want_x, want_y; // where a marker 100 px right of the picture's centre lands
 };
-void PrintTo(const TurnCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TurnCase& c, std::ostream* os) {
+    CaseFields{os}("angle", c.angle)("want", std::vector<double>{c.want_x, c.want_y});
+}
 
 
 class TDirectDrawSurfaceRotate : public ::testing::TestWithParam<TurnCase> {};
@@ -193,7 +200,10 @@ struct RotateCase {
     bool transparent;
     int angle;
 };
-void PrintTo(const RotateCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RotateCase& c, std::ostream* os) {
+    CaseFields{os}("dest", std::vector<int>{c.x, c.y, c.width, c.height})("src", c.src)(
+        "centre", std::vector<double>{c.cx, c.cy})("transparent", c.transparent)("angle", c.angle);
+}
 
 
 class TDirectDrawSurfaceRotateFast : public ::testing::TestWithParam<RotateCase> {};
@@ -278,7 +288,9 @@ struct SkipCase {
     int width, height;
     TRect src;
 };
-void PrintTo(const SkipCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SkipCase& c, std::ostream* os) {
+    CaseFields{os}("size", std::vector<int>{c.width, c.height})("src", c.src);
+}
 
 
 class TDirectDrawSurfaceScaledSkip : public ::testing::TestWithParam<SkipCase> {};
@@ -340,7 +352,10 @@ struct WaveCase {
     bool transparent;
     int amplitude, wave_length, phase;
 };
-void PrintTo(const WaveCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const WaveCase& c, std::ostream* os) {
+    CaseFields{os}("dest", std::vector<int>{c.x, c.y, c.width, c.height})("src", c.src)("transparent", c.transparent)(
+        "amplitude", c.amplitude)("wave_length", c.wave_length)("phase", c.phase);
+}
 
 
 class TDirectDrawSurfaceWave : public ::testing::TestWithParam<WaveCase> {};
