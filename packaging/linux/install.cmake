@@ -61,4 +61,6 @@ install(FILES ${TOLVIK_ICON} DESTINATION share/icons/hicolor/256x256/apps)
 foreach(size IN LISTS TOLVIK_ICON_SIZES)
   install(FILES ${TOLVIK_ICON_DIR}/${size}/tolvik-demo.png DESTINATION share/icons/hicolor/${size}x${size}/apps)
 endforeach()
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/tolvik-demo.6 DESTINATION share/man/man6)
+# The page's version is the project's.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/tolvik-demo.6 ${CMAKE_BINARY_DIR}/man/tolvik-demo.6 @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/man/tolvik-demo.6 DESTINATION share/man/man6)

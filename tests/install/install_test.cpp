@@ -167,6 +167,7 @@ TEST_F(Install, ManualPageHasEverySection) {
     const fs::path page = prefix() / "share" / "man" / "man6" / "tolvik-demo.6";
     const std::string text = read_file(page);
     ASSERT_EQ(text.rfind(".TH TOLVIK-DEMO 6 ", 0), 0u);
+    EXPECT_NE(text.substr(0, text.find('\n')).find("\"Tolvik demo " TOLVIK_VERSION "\""), std::string::npos);
     for (const char* section : {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "KEYS", "FILES", "EXIT STATUS", "EXAMPLES"})
         EXPECT_NE(text.find(std::string("\n.SH ") + section + "\n"), std::string::npos) << section;
     // Every option the program knows is described.

@@ -111,7 +111,9 @@ TEST(StringList, IndexAheadKeepsToItsBounds) {
         TStringList list;
         list.SetText(c.text);
         EXPECT_FALSE(list.IndexAhead(c.lines, c.bytes)) << c.name;
-        if (c.known > 0) EXPECT_TRUE(list.Known(c.known - 1)) << c.name;
+        if (c.known > 0) {
+            EXPECT_TRUE(list.Known(c.known - 1)) << c.name;
+        }
         EXPECT_FALSE(list.Known(c.unknown)) << c.name;
     }
 }
