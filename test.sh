@@ -117,13 +117,6 @@ if [[ "$fuzz_seconds" != 0 ]]; then
   stage "fuzzing"
 fi
 
-# The release files: made twice and compared, the package checked by lintian, installed, run
-# and purged (tests/release/test_release.sh).
-if [[ "$release" != 0 ]]; then
-  tests/release/test_release.sh "$build"
-  stage "release"
-fi
-
 # The browser build, played in headless Chromium and compared with the desktop build's
 # capture (tests/web/test_web.sh).
 if [[ "$web" != 0 ]]; then
@@ -137,4 +130,12 @@ if [[ "$windows" != 0 ]]; then
   wait_for_deps
   TOLVIK_BUILD_DIR="$build" TOLVIK_WIN_DIR="$win" tests/windows/test_windows.sh
   stage "windows"
+fi
+
+# The release files, from what the stages above built: made twice and compared, the package
+# through lintian, installed, run and purged, the site played from a sub-folder, the video
+# probed (tests/release/test_release.sh).
+if [[ "$release" != 0 ]]; then
+  TOLVIK_WIN_DIR="$win" tests/release/test_release.sh "$build"
+  stage "release"
 fi
