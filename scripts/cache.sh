@@ -155,7 +155,7 @@ cache_libraries() { # KIND KEY DEPS BUILD
     echo cache >"$deps/origin"
   else
     mkdir -p "$deps/prefix" "$deps/stamps"
-    "$build"
+    "$build" || return 1
     cache_store "$kind" "$key" "$deps/prefix"
     cache_say "$kind libraries built and stored as $cache_root/libraries/$kind/$hash"
     echo built >"$deps/origin"
@@ -170,9 +170,9 @@ cache_compiler_launcher() {
   cache_launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   export CCACHE_DIR=$cache_root/ccache
   export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
-  # Paths below the clone are hashed relative to it, so that another clone hits the same
-  # entries. Objects with debug information then carry the first clone's paths (the lines are
-  # the same): a sanitizer's report may name a file in a clone that is gone.
+  # Paths below the clone are made relative to it, so that another clone hits the same
+  # entries; without the working folder in the hash, an object with debug information keeps
+  # the build folder of the clone that made it (a debugger may look for sources there).
   CCACHE_BASEDIR=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
   export CCACHE_BASEDIR CCACHE_NOHASHDIR=1
 }
