@@ -25,6 +25,8 @@ test=(
   mandoc
   # render and meter the song (tests/tools/song_figures.sh)
   ffmpeg sox
+  # the compiler cache every native build of test.sh goes through (scripts/cache.sh)
+  ccache
 )
 docs=(webp)
 # The browser build and its tests (scripts/build_web.sh, tests/web/test_web.sh): emscripten with its
