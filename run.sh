@@ -4,6 +4,10 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install_deps.sh show
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DTOLVIK_BUILD_TESTS=OFF -DTOLVIK_BUILD_BENCH=OFF >/dev/null
+# Through ccache when it is installed (scripts/cache.sh).
+source scripts/cache.sh
+cache_compiler_launcher
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DTOLVIK_BUILD_TESTS=OFF -DTOLVIK_BUILD_BENCH=OFF \
+  "${cache_launcher[@]}" >/dev/null
 cmake --build build -j"$(nproc)" --target tolvik_demo
 exec build/bin/tolvik_demo "$@"

@@ -27,6 +27,19 @@ report_stages() {
     printf '  %-26s %3d min %02d s\n' "${stage_names[$i]}" $((stage_seconds[i] / 60)) $((stage_seconds[i] % 60)) >&2
   done
   printf '  %-26s %3d min %02d s\n' "total" $((SECONDS / 60)) $((SECONDS % 60)) >&2
+  # Where the browser's and Windows' libraries came from: the cache is what makes a run fast.
+  local origins=""
+  [[ "${web:-0}" == 0 ]] || origins+="browser: $(libraries_origin build-web/deps); "
+  [[ "${windows:-0}" == 0 ]] || origins+="Windows: $(libraries_origin "${win:-build-win64}/deps")"
+  [[ -z "$origins" ]] || printf '  %-26s %s\n' "libraries" "${origins%; }" >&2
+}
+libraries_origin() { # DEPS_DIR
+  case $(cat "$1/origin" 2>/dev/null) in
+    cache) echo "from the cache" ;;
+    built) echo "built (now cached)" ;;
+    present) echo "already in this clone" ;;
+    *) echo "not made" ;;
+  esac
 }
 trap report_stages EXIT
 
@@ -40,18 +53,22 @@ sets=(show test)
 scripts/install_deps.sh "${sets[@]}"
 stage "packages"
 jobs=$(nproc)
+# ccache in front of every native build, its cache beside the libraries' (scripts/cache.sh).
+source scripts/cache.sh
+cache_compiler_launcher
 build=${TOLVIK_BUILD_DIR:-build}
 asan=${TOLVIK_ASAN_DIR:-build-asan}
 win=${TOLVIK_WIN_DIR:-build-win64}
 fuzz_seconds=${TOLVIK_FUZZ_SECONDS:-5}
 
-# The browser's and Windows' libraries, built once from Debian's sources, are made while the
-# native suite runs, at the lowest priority: they take the processor time the suite leaves idle
-# (its tests wait on child programs, its links and fuzzing use one core) and slow it little.
+# The browser's and Windows' libraries, built from Debian's sources or copied from the machine's
+# cache of them, are made while the native suite runs, at the lowest priority: they take the
+# processor time the suite leaves idle (its tests wait on child programs, its links and fuzzing
+# use one core) and slow it little.
 deps_pid=
 deps_log=$PWD/build-logs/libraries.log
 web_mark=$PWD/build-logs/browser-libraries
-rm -f "$web_mark"
+rm -f "$web_mark" build-web/deps/origin "$win/deps/origin"
 if [[ "$web" != 0 || "$windows" != 0 ]]; then
   mkdir -p "$(dirname "$deps_log")"
   # In a session of its own, so that stopping it stops its compilers too. A session is also a
@@ -89,13 +106,15 @@ wait_for_browser_libraries() {
   stage "browser libraries (rest)"
 }
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTOLVIK_BUILD_TESTS=ON -DTOLVIK_BUILD_BENCH=ON >/dev/null
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTOLVIK_BUILD_TESTS=ON -DTOLVIK_BUILD_BENCH=ON \
+  "${cache_launcher[@]}" >/dev/null
 cmake --build "$build" -j"$jobs"
 stage "build"
 ctest --test-dir "$build" --output-on-failure -j"$jobs"
 stage "tests"
 
-cmake -S . -B "$asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVIK_SANITIZE=ON -DTOLVIK_BUILD_TESTS=ON -DTOLVIK_BUILD_BENCH=OFF >/dev/null
+cmake -S . -B "$asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVIK_SANITIZE=ON -DTOLVIK_BUILD_TESTS=ON -DTOLVIK_BUILD_BENCH=OFF \
+  "${cache_launcher[@]}" >/dev/null
 cmake --build "$asan" -j"$jobs"
 stage "sanitized build"
 # The leak check cannot run under a tracer (a debugger, some sandboxes): it would fail every

@@ -2,7 +2,8 @@
 # Builds the show for the browser and writes the site to build-web/site/: index.html, the
 # program (.js and .wasm), the three data files and the fonts. Serve it with
 #   python3 -m http.server -d build-web/site
-# The WebAssembly libraries are built once, from Debian's sources, into build-web/deps/.
+# The WebAssembly libraries, built from Debian's sources, go into build-web/deps/ (copied from
+# the machine's library cache when another clone made them, scripts/cache.sh).
 # The desktop build (build/, or TOLVIK_BUILD_DIR) composes the music module the site carries.
 set -euo pipefail
 cd "$(dirname "$0")/.."

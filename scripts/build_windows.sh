@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the 64-bit Windows program with MinGW-w64 and packs it as
 # build-win64/tolvik-demo-win64.zip: installs what is missing, builds the libraries from
-# Debian's sources once (cached in build-win64/deps), takes the composed module and the icon
+# Debian's sources into build-win64/deps (or copies them from the machine's library cache,
+# scripts/cache.sh), takes the composed module and the icon
 # from a native build (the tools that make them run here, not on Windows), then the program.
 #
 #   scripts/build_windows.sh

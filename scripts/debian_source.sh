@@ -3,19 +3,20 @@
 # configuration, so the machine's own sources and lists are never touched.
 #
 #   scripts/debian_source.sh CACHE_DIR PACKAGE...
+#   scripts/debian_source.sh --versions CACHE_DIR PACKAGE...
 #
-# Each PACKAGE ends up unpacked as CACHE_DIR/src/PACKAGE (a stable name for build scripts);
-# a package already there is not fetched again. The deb-src line uses the archive and suite
+# Each PACKAGE ends up unpacked as CACHE_DIR/src/PACKAGE (a stable name for build scripts),
+# at the version the archive offers, which CACHE_DIR/src/PACKAGE.version records; a package
+# already there at that version is not fetched again. --versions only prints "source PACKAGE
+# VERSION" lines, the versions a fetch would take. The deb-src line uses the archive and suite
 # the machine is configured with (the first Debian "main" entry of its apt sources).
 set -euo pipefail
 
-[[ $# -ge 2 ]] || { echo "usage: $0 CACHE_DIR PACKAGE..." >&2; exit 2; }
+versions_only=0
+[[ "${1:-}" != --versions ]] || { versions_only=1; shift; }
+[[ $# -ge 2 ]] || { echo "usage: $0 [--versions] CACHE_DIR PACKAGE..." >&2; exit 2; }
 cache=$(mkdir -p "$1" && cd "$1" && pwd)
 shift
-
-need=()
-for p in "$@"; do [[ -d "$cache/src/$p" ]] || need+=("$p"); done
-[[ ${#need[@]} -eq 0 ]] && exit 0
 
 command -v dpkg-source >/dev/null || {
   sudo=(); [[ $(id -u) -eq 0 ]] || sudo=(sudo)
@@ -55,14 +56,31 @@ if ! compgen -G "$apt_dir/lists/*Sources*" >/dev/null; then
   apt-get "${apt_opts[@]}" update -qq
 fi
 
+# The newest version of each source package the archive offers, as "apt-get source" takes it.
+declare -A version
+for p in "$@"; do
+  best=""
+  while read -r v; do
+    if [[ -z "$best" ]] || dpkg --compare-versions "$v" gt "$best"; then best=$v; fi
+  done < <(apt-cache "${apt_opts[@]}" showsrc --only-source "$p" 2>/dev/null | sed -n 's/^Version: //p')
+  [[ -n "$best" ]] || { echo "$0: no source package $p in $archive $suite" >&2; exit 1; }
+  version[$p]=$best
+done
+if [[ $versions_only == 1 ]]; then
+  for p in "$@"; do echo "source $p ${version[$p]}"; done
+  exit 0
+fi
+
 work="$cache/download"
 mkdir -p "$work" "$cache/src"
-for p in "${need[@]}"; do
-  rm -rf "${work:?}/$p"
+for p in "$@"; do
+  [[ -d "$cache/src/$p" && "$(cat "$cache/src/$p.version" 2>/dev/null)" == "${version[$p]}" ]] && continue
+  rm -rf "${work:?}/$p" "${cache:?}/src/$p" "$cache/src/$p.version"
   mkdir -p "$work/$p"
-  (cd "$work/$p" && apt-get "${apt_opts[@]}" source -qq "$p" >/dev/null)
+  (cd "$work/$p" && apt-get "${apt_opts[@]}" source -qq "$p=${version[$p]}" >/dev/null)
   dir=$(find "$work/$p" -mindepth 1 -maxdepth 1 -type d | head -n 1)
   [[ -n "$dir" ]] || { echo "$0: $p unpacked nothing" >&2; exit 1; }
   mv "$dir" "$cache/src/$p"
+  echo "${version[$p]}" >"$cache/src/$p.version"
   rm -rf "${work:?}/$p"
 done

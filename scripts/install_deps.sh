@@ -26,6 +26,8 @@ test=(
   mandoc
   # render and meter the song (tests/tools/song_figures.sh)
   ffmpeg sox
+  # the compiler cache every native build of test.sh goes through (scripts/cache.sh)
+  ccache
 )
 docs=(webp)
 # The release files (scripts/release.sh): the Debian package's tools and its checker.

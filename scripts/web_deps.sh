@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds zlib, libpng, FreeType and libopenmpt for WebAssembly from Debian's own source
-# packages, static, into PREFIX (default build-web/deps/prefix). Each library is built once:
-# a stamp file per library marks it done, so later runs cost nothing.
+# packages, static, into DEPS_DIR/prefix (default build-web/deps/prefix). The result is kept
+# in the machine's library cache (scripts/cache.sh) under the source versions, emscripten's
+# and this script's: another clone copies it from there instead of building it. An interrupted
+# build resumes from a stamp per library.
 #
 #   scripts/web_deps.sh [DEPS_DIR]
 #
@@ -21,55 +23,73 @@ export NODE_OPTIONS="${NODE_OPTIONS:-} --no-experimental-fetch"
 # is built at -O1 to shorten its long compile (130 heavy C++ files): mixing one module needs
 # little speed.
 cflags="-O2"
-mkdir -p "$prefix" "$deps/build"
+packages=(zlib libpng1.6 freetype libopenmpt)
+source "$here/cache.sh"
 
-"$here/debian_source.sh" "$deps" zlib libpng1.6 freetype libopenmpt
+versions=$("$here/debian_source.sh" --versions "$deps" "${packages[@]}")
+# Each tool's first line through sed, which reads to the end: emcc fails on a pipe closed early.
+key=$(
+  echo "$cache_format"
+  echo "$versions"
+  echo "emcc $(emcc --version | sed -n 1p)"
+  echo "clang $("$(em-config LLVM_ROOT)/clang" --version | sed -n 1p)"
+  dpkg-query -W -f 'package ${Package} ${Version}\n' emscripten binaryen 2>/dev/null || true
+  cmake --version | sed -n 1p
+  echo "script $(sha256sum <"$here/web_deps.sh" | cut -c1-64)"
+)
 
-done_stamp() { [[ -f "$prefix/.$1.done" ]]; }
-mark_done() { touch "$prefix/.$1.done"; }
+done_stamp() { [[ -f "$deps/stamps/$1" ]]; }
+mark_done() { touch "$deps/stamps/$1"; }
 
-if ! done_stamp zlib; then
-  rm -rf "$deps/build/zlib" && cp -a "$deps/src/zlib" "$deps/build/zlib"
-  (cd "$deps/build/zlib" &&
-   CFLAGS="$cflags" emconfigure ./configure --static --prefix="$prefix" >/dev/null &&
-   emmake make -j"$jobs" libz.a >/dev/null && emmake make install >/dev/null)
-  mark_done zlib
-fi
+build_libraries() {
+  "$here/debian_source.sh" "$deps" "${packages[@]}"
+  mkdir -p "$deps/build"
 
-if ! done_stamp libpng; then
-  rm -rf "$deps/build/libpng"
-  emcmake cmake -Wno-dev -S "$deps/src/libpng1.6" -B "$deps/build/libpng" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_C_FLAGS="$cflags" \
-    -DZLIB_LIBRARY="$prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$prefix/include" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
-    -DPNG_HARDWARE_OPTIMIZATIONS=OFF -DSKIP_INSTALL_PROGRAMS=ON >/dev/null
-  cmake --build "$deps/build/libpng" -j"$jobs" >/dev/null
-  cmake --install "$deps/build/libpng" >/dev/null
-  mark_done libpng
-fi
+  if ! done_stamp zlib; then
+    rm -rf "$deps/build/zlib" && cp -a "$deps/src/zlib" "$deps/build/zlib"
+    (cd "$deps/build/zlib" &&
+     CFLAGS="$cflags" emconfigure ./configure --static --prefix="$prefix" >/dev/null &&
+     emmake make -j"$jobs" libz.a >/dev/null && emmake make install >/dev/null)
+    mark_done zlib
+  fi
 
-if ! done_stamp freetype; then
-  rm -rf "$deps/build/freetype"
-  emcmake cmake -Wno-dev -S "$deps/src/freetype" -B "$deps/build/freetype" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_C_FLAGS="$cflags" \
-    -DBUILD_SHARED_LIBS=OFF -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_HARFBUZZ=ON \
-    -DFT_DISABLE_BROTLI=ON -DFT_DISABLE_PNG=ON \
-    `# the zlib above: without it FreeType compiles in a copy of its own, whose symbols clash` \
-    -DFT_REQUIRE_ZLIB=ON -DZLIB_LIBRARY="$prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$prefix/include" >/dev/null
-  cmake --build "$deps/build/freetype" -j"$jobs" >/dev/null
-  cmake --install "$deps/build/freetype" >/dev/null
-  mark_done freetype
-fi
+  if ! done_stamp libpng; then
+    rm -rf "$deps/build/libpng"
+    emcmake cmake -Wno-dev -S "$deps/src/libpng1.6" -B "$deps/build/libpng" -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_C_FLAGS="$cflags" \
+      -DZLIB_LIBRARY="$prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$prefix/include" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
+      -DPNG_HARDWARE_OPTIMIZATIONS=OFF -DSKIP_INSTALL_PROGRAMS=ON >/dev/null
+    cmake --build "$deps/build/libpng" -j"$jobs" >/dev/null
+    cmake --install "$deps/build/libpng" >/dev/null
+    mark_done libpng
+  fi
 
-if ! done_stamp libopenmpt; then
-  rm -rf "$deps/build/libopenmpt" && mkdir -p "$deps/build/libopenmpt"
-  (cd "$deps/build/libopenmpt" &&
-   CXXFLAGS="-O1 -fexceptions" CFLAGS="$cflags" LDFLAGS="-fexceptions" \
-   emconfigure "$deps/src/libopenmpt/configure" --prefix="$prefix" \
-     --enable-static --disable-shared \
-     --disable-openmpt123 --disable-examples --disable-tests --disable-doxygen-doc \
-     --without-zlib --without-mpg123 --without-ogg --without-vorbis --without-vorbisfile \
-     --without-pulseaudio --without-portaudio --without-portaudiocpp --without-sdl2 \
-     --without-sndfile --without-flac >/dev/null &&
-   emmake make -j"$jobs" >/dev/null && emmake make install >/dev/null)
-  mark_done libopenmpt
-fi
+  if ! done_stamp freetype; then
+    rm -rf "$deps/build/freetype"
+    emcmake cmake -Wno-dev -S "$deps/src/freetype" -B "$deps/build/freetype" -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_C_FLAGS="$cflags" \
+      -DBUILD_SHARED_LIBS=OFF -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_HARFBUZZ=ON \
+      -DFT_DISABLE_BROTLI=ON -DFT_DISABLE_PNG=ON \
+      `# the zlib above: without it FreeType compiles in a copy of its own, whose symbols clash` \
+      -DFT_REQUIRE_ZLIB=ON -DZLIB_LIBRARY="$prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$prefix/include" >/dev/null
+    cmake --build "$deps/build/freetype" -j"$jobs" >/dev/null
+    cmake --install "$deps/build/freetype" >/dev/null
+    mark_done freetype
+  fi
+
+  if ! done_stamp libopenmpt; then
+    rm -rf "$deps/build/libopenmpt" && mkdir -p "$deps/build/libopenmpt"
+    (cd "$deps/build/libopenmpt" &&
+     CXXFLAGS="-O1 -fexceptions" CFLAGS="$cflags" LDFLAGS="-fexceptions" \
+     emconfigure "$deps/src/libopenmpt/configure" --prefix="$prefix" \
+       --enable-static --disable-shared \
+       --disable-openmpt123 --disable-examples --disable-tests --disable-doxygen-doc \
+       --without-zlib --without-mpg123 --without-ogg --without-vorbis --without-vorbisfile \
+       --without-pulseaudio --without-portaudio --without-portaudiocpp --without-sdl2 \
+       --without-sndfile --without-flac >/dev/null &&
+     emmake make -j"$jobs" >/dev/null && emmake make install >/dev/null)
+    mark_done libopenmpt
+  fi
+}
+
+cache_libraries web "$key" "$deps" build_libraries

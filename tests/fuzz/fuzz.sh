@@ -12,8 +12,10 @@ targets=("$@")
 [[ ${#targets[@]} -gt 0 ]] || targets=(timeline_fuzz credits_fuzz module_fuzz)
 build=${TOLVIK_FUZZ_DIR:-build-fuzz}
 
+source scripts/cache.sh
+cache_compiler_launcher
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVIK_FUZZ=ON \
-  -DTOLVIK_BUILD_TESTS=OFF -DTOLVIK_BUILD_BENCH=OFF >/dev/null
+  -DTOLVIK_BUILD_TESTS=OFF -DTOLVIK_BUILD_BENCH=OFF "${cache_launcher[@]}" >/dev/null
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
 
 # Fontconfig keeps its caches for the whole process: not a leak of ours.
