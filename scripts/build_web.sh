@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${TOLVIK_JOBS:-$(nproc)}
-build=${TOLVIK_BUILD_DIR:-build}
+build=$(realpath -m "${TOLVIK_BUILD_DIR:-build}")
 
 scripts/install_deps.sh show web
 # Debian's emscripten runs its tools with the node on the path; a node that is not Debian's
@@ -24,6 +24,6 @@ TOLVIK_JOBS=$jobs scripts/web_deps.sh build-web/deps
 
 emcmake cmake -S . -B build-web/cmake -DCMAKE_BUILD_TYPE=Release \
   -DTOLVIK_WEB_DEPS="$PWD/build-web/deps/prefix" -DTOLVIK_SITE_DIR="$PWD/build-web/site" \
-  -DTOLVIK_MODULE_FILE="$PWD/$build/bin/Aryx.s3m" >/dev/null
+  -DTOLVIK_MODULE_FILE="$build/bin/Aryx.s3m" >/dev/null
 cmake --build build-web/cmake -j"$jobs"
 echo "build_web.sh: the site is in build-web/site (python3 -m http.server -d build-web/site)"

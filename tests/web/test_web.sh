@@ -7,7 +7,7 @@
 #   tests/web/test_web.sh --bench    also measure frame times in Chromium (build-web/bench.json)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-build=${TOLVIK_BUILD_DIR:-build}
+build=$(realpath -m "${TOLVIK_BUILD_DIR:-build}")
 
 scripts/build_web.sh
 [[ -x "$build/bin/tolvik_demo" ]] || cmake --build "$build" -j"${TOLVIK_JOBS:-$(nproc)}" --target tolvik_demo
@@ -19,7 +19,7 @@ if ! cmp -s tests/web/package-lock.json tests/web/node_modules/.installed-lock.j
    cp package-lock.json node_modules/.installed-lock.json)
 fi
 
-export TOLVIK_SITE="$PWD/build-web/site" TOLVIK_PROGRAM="$PWD/$build/bin/tolvik_demo"
+export TOLVIK_SITE="$PWD/build-web/site" TOLVIK_PROGRAM="$build/bin/tolvik_demo"
 node --test --test-concurrency=1 tests/web/
 if [[ "${1:-}" == "--bench" ]]; then
   node tests/web/bench.mjs build-web/bench.json
