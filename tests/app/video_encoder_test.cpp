@@ -1,10 +1,18 @@
 #include "video_encoder.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include "pixels.h"
 
 namespace {
 
@@ -30,6 +38,49 @@ TEST(VideoEncoderArguments, EnlargementRepeatsPixelsBeforeTheEncoder) {
         rest.erase(rest.begin() + vf, rest.begin() + vf + 2);
         EXPECT_EQ(rest, plain);
     }
+}
+
+// The frames go down the pipe as 8-bit RGB, every row in order, each colour widened as the
+// screen's format widens it: the pipe is read back through a stand-in ffmpeg.
+TEST(VideoEncoderFrames, EveryPixelGoesDownThePipeAsRgb) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("video_encoder_test_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path raw = dir / "frames.rgb";
+    {
+        std::ofstream fake(dir / "ffmpeg");
+        fake << "#!/bin/sh\nfor a; do last=$a; done\n"
+                "case \" $* \" in *\" pipe:0 \"*) cat >'" << raw.string() << "';; esac\n"
+                ": >\"${last#file:}\"\n";
+    }
+    fs::permissions(dir / "ffmpeg", fs::perms::owner_all);
+    const std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", (dir.string() + ":" + old_path).c_str(), 1);
+
+    Picture frame(PixelFormat::Rgb565);
+    frame.resize(800, 600);
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x) frame.row_as<Rgb565>(y)[x] = static_cast<std::uint16_t>(x * 81 + y * 7919);
+    {
+        VideoEncoder video((dir / "show.mkv").string(), 60);
+        video.write_frame(frame);
+        video.write_music([](const ByteSink& sink) { sink("RIFF", 4); });
+        video.finish();
+    }
+    ::setenv("PATH", old_path.c_str(), 1);
+
+    std::ifstream in(raw, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    fs::remove_all(dir);
+    ASSERT_EQ(bytes.size(), 800u * 600u * 3u);
+    std::size_t wrong = 0, at = 0;
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x, at += 3) {
+            const TColor c = Rgb565::unpack(frame.row_as<Rgb565>(y)[x]);
+            wrong += static_cast<std::uint8_t>(bytes[at]) != R(c) || static_cast<std::uint8_t>(bytes[at + 1]) != G(c) ||
+                     static_cast<std::uint8_t>(bytes[at + 2]) != B(c);
+        }
+    EXPECT_EQ(wrong, 0u);
 }
 
 }  // namespace
