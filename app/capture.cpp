@@ -186,6 +186,8 @@ int run_capture(const CaptureSettings& settings) {
         shut_down();
         return 2;
     }
+    // What a capture killed outright left of its video's parts; a living one's are held and kept.
+    remove_leftover_folders(VideoEncoder::kPartsStem);
     try {
         if (settings.video()) {
             video = std::make_unique<VideoEncoder>(settings.video_file, settings.fps, [&] { return signals.count() > 0; });
@@ -208,6 +210,7 @@ int run_capture(const CaptureSettings& settings) {
     Progress progress(stderr_is_terminal(), settings.start, last);
     std::size_t next_shot = 0;
     std::optional<std::uint32_t> stopped_at;
+    std::uint32_t last_taken = settings.start;
     int stop_signal = 0;
     for (std::uint64_t k = 0;; ++k) {
         const std::uint64_t t = settings.start + k * 1000 / static_cast<std::uint64_t>(settings.fps);
@@ -223,6 +226,7 @@ int run_capture(const CaptureSettings& settings) {
         }
 
         sink.show_time = show_time;
+        last_taken = show_time;
         if (settings.shots.empty()) {
             sink.wanted = true;
         } else {
@@ -258,15 +262,24 @@ int run_capture(const CaptureSettings& settings) {
 
     // The music up to the last frame; a video that cannot be finished needs none.
     const auto music = [&](const ByteSink& out) { sound->write_wav(out); };
+    const unsigned before_music = signals.count();
     try {
         if (!video) folder->write("music.wav", music);
         else if (!failed) video->write_music(music);
     } catch (const std::exception& e) {
         report(e.what());
     }
+    // A first stop while the music is written leaves it whole (it is the recording's last part)
+    // and ends the capture as a stop during the frames does.
+    if (signals.count() > before_music && !stop_signal) {
+        stop_signal = signals.last();
+        std::fprintf(stderr, "%s: stopped by %s while writing the music (the last frame taken is at show time %u ms)\n",
+                     program_name().c_str(), signal_name(stop_signal).c_str(), static_cast<unsigned>(last_taken));
+    }
     if (video && !failed) {
-        // A stop signal during the finishing abandons the video: a second Ctrl-C means "now".
-        const unsigned seen = signals.count();
+        // A stop signal after the first, during the music or the finishing, abandons the video: a
+        // second Ctrl-C means "now".
+        const unsigned seen = stopped_at ? before_music : signals.count();
         try {
             video->finish([&] { return signals.count() > seen; });
         } catch (const std::exception& e) {
