@@ -29,6 +29,26 @@ std::string frame_file_name(std::uint32_t show_time) {
     return name;
 }
 
+// What an earlier capture left in a folder: its frames and its music, by name.
+bool is_capture_file(const std::string& name) {
+    if (name == "music.wav") return true;
+    constexpr std::size_t kExtension = 4;   // ".png"
+    const std::size_t digits = name.size() - std::min(name.size(), kExtension);
+    return digits >= 7 && digits <= 10 && name.compare(digits, kExtension, ".png") == 0 &&
+           std::all_of(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(digits),
+                       [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// "1,234 frames and music.wav"
+std::string earlier_capture_text(const std::vector<std::string>& names) {
+    const auto frames = static_cast<std::size_t>(std::count_if(names.begin(), names.end(),
+                                                               [](const std::string& n) { return n != "music.wav"; }));
+    const bool music = frames < names.size();
+    std::string text = frames ? std::to_string(frames) + (frames == 1 ? " frame" : " frames") : "";
+    if (music) text += frames ? " and music.wav" : "music.wav";
+    return text;
+}
+
 // What the flip writes: the current frame when it is wanted, and the first write error.
 struct FrameSink {
     const OutputFolder* folder = nullptr;
@@ -194,11 +214,22 @@ int run_capture(const CaptureSettings& settings) {
             sink.video = video.get();
         } else {
             folder = std::make_unique<OutputFolder>(settings.directory);
+            // Two captures at once would mix their frames.
+            folder->lock();
             folder->check_writable();
             // Every name this capture writes: the music, and frame names as wide as the last one's.
             folder->check_name("music.wav");
             folder->check_name(frame_file_name(settings.start));
             folder->check_name(frame_file_name(static_cast<std::uint32_t>(last_frame(settings.start, settings.fps, last))));
+            // An earlier capture's frames would mix with ours; they go only when asked, and only
+            // now that nothing else can stop the capture before its first frame.
+            std::vector<std::string> earlier = folder->names();
+            earlier.erase(std::remove_if(earlier.begin(), earlier.end(), [](const std::string& n) { return !is_capture_file(n); }),
+                          earlier.end());
+            if (!earlier.empty() && !settings.replace)
+                throw OutputError(settings.directory + " already holds a capture (" + earlier_capture_text(earlier) +
+                                  "); give --replace to replace it, or a new or empty folder");
+            for (const std::string& name : earlier) folder->remove(name);
             sink.folder = folder.get();
         }
     } catch (const std::exception& e) {

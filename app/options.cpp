@@ -163,6 +163,10 @@ Options parse_options(const std::vector<std::string>& args) {
         } else if (name == "--shots") {
             capture.shots = parse_shots(value());
             capture_only.push_back(name);
+        } else if (name == "--replace") {
+            flag();
+            capture.replace = true;
+            capture_only.push_back(name);
         } else if (name.rfind("-", 0) == 0) {
             throw OptionsError("unknown option '" + args[i] + "'");
         } else {
@@ -225,6 +229,8 @@ std::string usage_text(const std::string& program) {
            "    --tick0 N       tick at show time 0 (default 0)\n"
            "    --until MS      stop after the frame at show time MS (needed without an end cue)\n"
            "    --shots MS,...  write only the first frame at or after each listed show time\n"
+           "    --replace       a folder that holds frames (TTTTTTT.png) or music.wav of an earlier\n"
+           "                    capture is refused; with this they are removed first (nothing else)\n"
            "\n"
            "  --help            this text\n"
            "  --version         print the version\n"

@@ -17,6 +17,7 @@ struct CaptureSettings {
     std::uint32_t start = 0;                // show time (ms) of the first frame
     std::optional<std::uint32_t> until;     // last show time (ms) to capture
     std::vector<std::uint32_t> shots;       // write only the first frame at or after each (sorted); empty = all
+    bool replace = false;                   // a folder's earlier frames and music.wav are removed first, not refused
     bool video() const { return !video_file.empty(); }
 };
 
