@@ -127,8 +127,14 @@ protected:
     std::optional<std::string> old_;
 };
 
+// The number of descriptors this process has open.
+std::size_t open_descriptors() {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
 TEST_F(TemporaryFolderTest, PrivateFolderIsMadeThereAndGoesWithAllItHolds) {
     std::string path;
+    const std::size_t descriptors = open_descriptors();
     {
         const PrivateFolder folder("tolvik-test-");
         path = folder.path();
@@ -138,6 +144,7 @@ TEST_F(TemporaryFolderTest, PrivateFolderIsMadeThereAndGoesWithAllItHolds) {
         fs::create_directory(fs::path(path) / "sub");
     }
     EXPECT_FALSE(fs::exists(path));
+    EXPECT_EQ(open_descriptors(), descriptors) << "a descriptor was left open";
 }
 
 // Only this user's own folders of the prefix, not links, and only those no living run holds.
@@ -163,7 +170,9 @@ TEST_F(TemporaryFolderTest, LeftoversAreRemovedOnlyWhenTheirsAndFree) {
         ASSERT_EQ(::chown((dir_ / (stem + "someone-else")).c_str(), 65534, 65534), 0);
     }
 
+    const std::size_t descriptors = open_descriptors();
     const std::vector<std::string> removed = remove_leftover_folders(stem);
+    EXPECT_EQ(open_descriptors(), descriptors) << "a descriptor was left open";
     EXPECT_EQ((std::set<std::string>{removed.begin(), removed.end()}),
               (std::set<std::string>{(dir_ / (stem + "killed")).string(), (dir_ / (stem + "killed2")).string()}));
     std::set<std::string> kept{"x.wav", fs::path(living.path()).filename().string(), stem + "held", "other-prefix-killed",
