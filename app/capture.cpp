@@ -29,6 +29,26 @@ std::string frame_file_name(std::uint32_t show_time) {
     return name;
 }
 
+// What an earlier capture left in a folder: its frames and its music, by name.
+bool is_capture_file(const std::string& name) {
+    if (name == "music.wav") return true;
+    constexpr std::size_t kExtension = 4;   // ".png"
+    const std::size_t digits = name.size() - std::min(name.size(), kExtension);
+    return digits >= 7 && digits <= 10 && name.compare(digits, kExtension, ".png") == 0 &&
+           std::all_of(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(digits),
+                       [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// "1,234 frames and music.wav"
+std::string earlier_capture_text(const std::vector<std::string>& names) {
+    const auto frames = static_cast<std::size_t>(std::count_if(names.begin(), names.end(),
+                                                               [](const std::string& n) { return n != "music.wav"; }));
+    const bool music = frames < names.size();
+    std::string text = frames ? std::to_string(frames) + (frames == 1 ? " frame" : " frames") : "";
+    if (music) text += frames ? " and music.wav" : "music.wav";
+    return text;
+}
+
 // What the flip writes: the current frame when it is wanted, and the first write error.
 struct FrameSink {
     const OutputFolder* folder = nullptr;
@@ -186,6 +206,8 @@ int run_capture(const CaptureSettings& settings) {
         shut_down();
         return 2;
     }
+    // What a capture killed outright left of its video's parts; a living one's are held and kept.
+    remove_leftover_folders(VideoEncoder::kPartsStem);
     try {
         if (settings.video()) {
             video = std::make_unique<VideoEncoder>(settings.video_file, settings.fps, settings.video_scale,
@@ -193,11 +215,22 @@ int run_capture(const CaptureSettings& settings) {
             sink.video = video.get();
         } else {
             folder = std::make_unique<OutputFolder>(settings.directory);
+            // Two captures at once would mix their frames.
+            folder->lock();
             folder->check_writable();
             // Every name this capture writes: the music, and frame names as wide as the last one's.
             folder->check_name("music.wav");
             folder->check_name(frame_file_name(settings.start));
             folder->check_name(frame_file_name(static_cast<std::uint32_t>(last_frame(settings.start, settings.fps, last))));
+            // An earlier capture's frames would mix with ours; they go only when asked, and only
+            // now that nothing else can stop the capture before its first frame.
+            std::vector<std::string> earlier = folder->names();
+            earlier.erase(std::remove_if(earlier.begin(), earlier.end(), [](const std::string& n) { return !is_capture_file(n); }),
+                          earlier.end());
+            if (!earlier.empty() && !settings.replace)
+                throw OutputError(settings.directory + " already holds a capture (" + earlier_capture_text(earlier) +
+                                  "); give --replace to replace it, or a new or empty folder");
+            for (const std::string& name : earlier) folder->remove(name);
             sink.folder = folder.get();
         }
     } catch (const std::exception& e) {
@@ -209,6 +242,7 @@ int run_capture(const CaptureSettings& settings) {
     Progress progress(stderr_is_terminal(), settings.start, last);
     std::size_t next_shot = 0;
     std::optional<std::uint32_t> stopped_at;
+    std::uint32_t last_taken = settings.start;
     int stop_signal = 0;
     for (std::uint64_t k = 0;; ++k) {
         const std::uint64_t t = settings.start + k * 1000 / static_cast<std::uint64_t>(settings.fps);
@@ -224,6 +258,7 @@ int run_capture(const CaptureSettings& settings) {
         }
 
         sink.show_time = show_time;
+        last_taken = show_time;
         if (settings.shots.empty()) {
             sink.wanted = true;
         } else {
@@ -259,15 +294,24 @@ int run_capture(const CaptureSettings& settings) {
 
     // The music up to the last frame; a video that cannot be finished needs none.
     const auto music = [&](const ByteSink& out) { sound->write_wav(out); };
+    const unsigned before_music = signals.count();
     try {
         if (!video) folder->write("music.wav", music);
         else if (!failed) video->write_music(music);
     } catch (const std::exception& e) {
         report(e.what());
     }
+    // A first stop while the music is written leaves it whole (it is the recording's last part)
+    // and ends the capture as a stop during the frames does.
+    if (signals.count() > before_music && !stop_signal) {
+        stop_signal = signals.last();
+        std::fprintf(stderr, "%s: stopped by %s while writing the music (the last frame taken is at show time %u ms)\n",
+                     program_name().c_str(), signal_name(stop_signal).c_str(), static_cast<unsigned>(last_taken));
+    }
     if (video && !failed) {
-        // A stop signal during the finishing abandons the video: a second Ctrl-C means "now".
-        const unsigned seen = signals.count();
+        // A stop signal after the first, during the music or the finishing, abandons the video: a
+        // second Ctrl-C means "now".
+        const unsigned seen = stopped_at ? before_music : signals.count();
         try {
             video->finish([&] { return signals.count() > seen; });
         } catch (const std::exception& e) {

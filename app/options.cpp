@@ -170,6 +170,10 @@ Options parse_options(const std::vector<std::string>& args) {
             if (scale == 0) throw OptionsError("--video-scale must be at least 1");
             capture.video_scale = static_cast<int>(scale);
             capture_only.push_back(name);
+        } else if (name == "--replace") {
+            flag();
+            capture.replace = true;
+            capture_only.push_back(name);
         } else if (name.rfind("-", 0) == 0) {
             throw OptionsError("unknown option '" + args[i] + "'");
         } else {
@@ -235,6 +239,8 @@ std::string usage_text(const std::string& program) {
            "    --until MS      stop after the frame at show time MS (needed without an end cue)\n"
            "    --shots MS,...  write only the first frame at or after each listed show time\n"
            "    --video-scale N a video's picture N times as large, pixels kept sharp (1..8)\n"
+           "    --replace       a folder that holds frames (TTTTTTT.png) or music.wav of an earlier\n"
+           "                    capture is refused; with this they are removed first (nothing else)\n"
            "\n"
            "  --help            this text\n"
            "  --version         print the version\n"

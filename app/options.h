@@ -18,6 +18,7 @@ struct CaptureSettings {
     std::optional<std::uint32_t> until;     // last show time (ms) to capture
     std::vector<std::uint32_t> shots;       // write only the first frame at or after each (sorted); empty = all
     int video_scale = 1;                    // a video's picture enlarged this many times, pixels kept square and sharp; 1..8
+    bool replace = false;                   // a folder's earlier frames and music.wav are removed first, not refused
     bool video() const { return !video_file.empty(); }
 };
 

@@ -104,12 +104,12 @@ VideoEncoder::VideoEncoder(const std::string& file_name, int fps, int scale, std
     file_name_ = folder_->path_of(name);
 
     try {
-        work_ = fs_path(make_private_folder("tolvik-video-"));
+        work_ = std::make_unique<PrivateFolder>(kPartsStem);
     } catch (const OutputError& e) {
         throw VideoError(std::string("for the video's parts: ") + e.what());
     }
     try {
-        parts_ = std::make_unique<OutputFolder>(utf8_path(work_));
+        parts_ = std::make_unique<OutputFolder>(work_->path());
         encoder_ = std::make_unique<ChildProgram>(encode_arguments(file_name_, fps, part("video.mkv"), scale), true);
     } catch (const SpawnError& e) {
         abandon();
@@ -126,7 +126,7 @@ VideoEncoder::VideoEncoder(const std::string& file_name, int fps, int scale, std
 
 VideoEncoder::~VideoEncoder() { abandon(); }
 
-std::string VideoEncoder::part(const char* name) const { return utf8_path(work_ / name); }
+std::string VideoEncoder::part(const char* name) const { return utf8_path(fs_path(work_->path()) / name); }
 
 void VideoEncoder::write_music(const std::function<void(const ByteSink&)>& fill) {
     if (!parts_) throw VideoError("the video is already finished");
@@ -190,9 +190,5 @@ void VideoEncoder::abandon() {
     // Its output is not wanted: it is ended rather than left to finish its part.
     encoder_.reset();
     parts_.reset();
-    if (!work_.empty()) {
-        std::error_code ec;
-        std::filesystem::remove_all(work_, ec);
-        work_.clear();
-    }
+    work_.reset();
 }

@@ -23,6 +23,8 @@ class VideoEncoder {
 public:
     // How long ffmpeg may take nothing once a stop is requested before it is given up as stalled
     static constexpr int kStallGraceMs = 500;
+    // How the private folders for the parts begin, in the temporary folder
+    static constexpr const char* kPartsStem = "tolvik-video-";
 
     // Checks the file's folder (made when missing, writable, the name fits), then starts ffmpeg
     // for file_name (.mp4, .mkv or .webm) at fps frames a second, the picture enlarged scale
@@ -54,7 +56,7 @@ private:
 
     std::string file_name_;
     std::unique_ptr<OutputFolder> folder_;  // where the video goes
-    std::filesystem::path work_;            // private temporary directory for the parts
+    std::unique_ptr<PrivateFolder> work_;   // for the parts
     std::unique_ptr<OutputFolder> parts_;
     std::unique_ptr<ChildProgram> encoder_;
     std::function<bool()> stop_requested_;

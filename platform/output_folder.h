@@ -9,6 +9,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 struct OutputError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -36,17 +37,48 @@ public:
     // Puts the file at from_path here as `name`: renamed when on the same file system, else copied.
     void move_in(const std::string& from_path, const std::string& name) const;
 
+    // Claims the folder for as long as this object lives: a second claim on it, from this process
+    // or another, throws OutputError saying the folder is in use. The claim ends with the object
+    // or the process, however it dies. Where the file system keeps no such claims, none is made.
+    void lock();
+    // The names of the files in the folder (not "." or ".."), in no order.
+    std::vector<std::string> names() const;
+    // Removes the entry `name`, a link itself and never what it points to; a folder is not
+    // removed. Nothing of that name is no error. Throws OutputError.
+    void remove(const std::string& name) const;
+
     std::string path_of(const std::string& name) const;
     const std::string& path() const { return path_; }
 
 private:
     std::string path_;
     int fd_ = -1;
+    void* claim_ = nullptr;                 // where a number is not enough (Windows' handles)
 };
 
 // A new, empty folder only this process uses, in the system's temporary folder, its name
-// starting with stem. Throws OutputError.
-std::string make_private_folder(const std::string& stem);
+// starting with stem. A lock inside it says it is in use for as long as the object lives; the
+// object removes the folder with all it holds. Throws OutputError.
+class PrivateFolder {
+public:
+    explicit PrivateFolder(const std::string& stem);
+    ~PrivateFolder();
+    PrivateFolder(const PrivateFolder&) = delete;
+    PrivateFolder& operator=(const PrivateFolder&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+    int lock_ = -1;
+    void* handle_ = nullptr;                // Windows' handle of the lock
+};
+
+// What earlier runs left of their private folders of this stem when they were killed outright:
+// removed, if they are this user's own, are folders (never a link, whose target is not looked
+// at) named stem..., directly in the temporary folder, and no living PrivateFolder holds their
+// lock. A folder without its lock (its run died while making it) is left. Returns the paths
+// removed; never throws.
+std::vector<std::string> remove_leftover_folders(const std::string& stem);
 
 // The folder temporary files go to: TMPDIR (else /tmp) on POSIX systems, the TEMP folder on Windows.
 // Throws OutputError when there is none.

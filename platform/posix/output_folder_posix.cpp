@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,6 +82,51 @@ void check_plain_name(const std::string& name, const std::string& shown_path) {
         throw OutputError("cannot write " + shown_path + ": not a plain file name");
 }
 
+// The entries of the folder open as fd, "." and ".." left out.
+std::vector<std::string> entries_of(int fd) {
+    std::vector<std::string> names;
+    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (own < 0) return names;
+    DIR* dir = ::fdopendir(own);
+    if (!dir) {
+        ::close(own);
+        return names;
+    }
+    ::rewinddir(dir);  // the duplicate shares its position with fd
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+// Empties the folder open as fd, going into folders but never through a link. False when
+// something stayed.
+bool remove_contents(int fd) {
+    bool all = true;
+    for (const std::string& name : entries_of(fd)) {
+        struct stat st {};
+        if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISDIR(st.st_mode)) {
+            const int inner = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (inner < 0) {
+                all = false;
+                continue;
+            }
+            all = remove_contents(inner) && all;
+            ::close(inner);
+            all = ::unlinkat(fd, name.c_str(), AT_REMOVEDIR) == 0 && all;
+        } else {
+            all = ::unlinkat(fd, name.c_str(), 0) == 0 && all;
+        }
+    }
+    return all;
+}
+
+// The file in a private folder whose lock says a run is using it.
+constexpr const char* kLockName = "lock";
+
 }  // namespace
 
 OutputFolder::OutputFolder(const std::string& path) : path_(path) {
@@ -142,11 +189,85 @@ std::string temporary_folder() {
     return folder.string();
 }
 
-std::string make_private_folder(const std::string& stem) {
+void OutputFolder::lock() {
+    // A lock on the folder itself leaves no file behind in it, even when we are killed.
+    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) return;
+    throw OutputError(path_ + " is in use by another capture writing into it");
+}
+
+std::vector<std::string> OutputFolder::names() const { return entries_of(fd_); }
+
+void OutputFolder::remove(const std::string& name) const {
+    const std::string shown = path_of(name);
+    check_plain_name(name, shown);
+    if (::unlinkat(fd_, name.c_str(), 0) != 0 && errno != ENOENT)
+        throw OutputError("cannot remove " + shown + ": " + reason(errno));
+}
+
+PrivateFolder::PrivateFolder(const std::string& stem) {
     const std::string folder = temporary_folder();
     std::string pattern = (std::filesystem::path(folder) / (stem + "XXXXXX")).string();
     if (!mkdtemp(pattern.data())) throw OutputError("cannot create a temporary folder in " + folder + ": " + reason(errno));
-    return pattern;
+    path_ = pattern;
+    const int dir = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    // The lock is taken under another name and then renamed into place, so that a lock file
+    // that can be locked always means its run has ended, never that it has not begun.
+    const char* const kTaking = "lock.new";
+    lock_ = dir < 0 ? -1 : ::openat(dir, kTaking, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int error = errno;
+    const bool held = lock_ >= 0 && (::flock(lock_, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) &&
+                      ::renameat(dir, kTaking, dir, kLockName) == 0;
+    if (dir >= 0) ::close(dir);
+    if (!held) {
+        const int why = lock_ < 0 ? error : errno;
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+        if (lock_ >= 0) ::close(lock_);
+        throw OutputError("cannot create a temporary folder in " + folder + ": " + reason(why));
+    }
+}
+
+PrivateFolder::~PrivateFolder() {
+    // Emptied while still held, so that no sweep by another run takes it for a leftover meanwhile.
+    const int dir = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir >= 0) {
+        remove_contents(dir);
+        ::close(dir);
+    }
+    ::rmdir(path_.c_str());
+    if (lock_ >= 0) ::close(lock_);
+}
+
+std::vector<std::string> remove_leftover_folders(const std::string& stem) {
+    std::vector<std::string> removed;
+    std::string base;
+    try {
+        base = temporary_folder();
+    } catch (const OutputError&) {
+        return removed;
+    }
+    const int temp = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (temp < 0) return removed;
+    const uid_t me = ::geteuid();
+    for (const std::string& name : entries_of(temp)) {
+        if (name.size() <= stem.size() || name.compare(0, stem.size(), stem) != 0) continue;
+        // What the name is now, through a descriptor, decides; a link is never opened.
+        const int folder = ::openat(temp, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (folder < 0) continue;
+        struct stat st {};
+        const int lock = ::fstat(folder, &st) == 0 && st.st_uid == me
+                             ? ::openat(folder, kLockName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)
+                             : -1;
+        struct stat lock_st {};
+        if (lock >= 0 && ::fstat(lock, &lock_st) == 0 && S_ISREG(lock_st.st_mode) && lock_st.st_uid == me &&
+            ::flock(lock, LOCK_EX | LOCK_NB) == 0 && remove_contents(folder) &&
+            ::unlinkat(temp, name.c_str(), AT_REMOVEDIR) == 0)
+            removed.push_back((std::filesystem::path(base) / name).string());
+        if (lock >= 0) ::close(lock);
+        ::close(folder);
+    }
+    ::close(temp);
+    return removed;
 }
 
 std::FILE* open_scratch_file(const std::string& stem) {

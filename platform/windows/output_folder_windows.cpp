@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+#include <aclapi.h>
 
 #include "windows_text.h"
 
@@ -86,7 +87,9 @@ OutputFolder::OutputFolder(const std::string& path) : path_(path) {
         throw OutputError("cannot create " + path + ": " + (ec ? ec.message() : std::string("not a folder")));
 }
 
-OutputFolder::~OutputFolder() = default;
+OutputFolder::~OutputFolder() {
+    if (claim_) CloseHandle(static_cast<HANDLE>(claim_));
+}
 
 std::string OutputFolder::path_of(const std::string& name) const { return path_ + "/" + name; }
 
@@ -134,15 +137,149 @@ std::string temporary_folder() {
     return wide_to_utf8(std::wstring(temp, n));
 }
 
-std::string make_private_folder(const std::string& stem) {
+namespace {
+
+// The file in a private folder whose open handle, shared with nobody, says a run is using it.
+constexpr const wchar_t* kLockName = L"lock";
+
+// Empties the folder but for `keep`, going into folders but never through a link or junction
+// (those are removed themselves). False when something stayed.
+bool remove_contents(const std::wstring& folder, const std::wstring& keep = {}) {
+    bool all = true;
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name == L"." || name == L".." || name == keep) continue;
+        const std::wstring path = folder + L"\\" + name;
+        const DWORD a = found.dwFileAttributes;
+        if ((a & FILE_ATTRIBUTE_DIRECTORY) && !(a & FILE_ATTRIBUTE_REPARSE_POINT)) all = remove_contents(path) && all;
+        if (a & FILE_ATTRIBUTE_DIRECTORY) all = RemoveDirectoryW(path.c_str()) && all;
+        else all = DeleteFileW(path.c_str()) && all;
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return all;
+}
+
+// Whether the object open as handle is owned by the user this process runs as.
+bool owned_by_me(HANDLE handle) {
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetSecurityInfo(handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                        &descriptor) != ERROR_SUCCESS)
+        return false;
+    bool mine = false;
+    HANDLE token = nullptr;
+    if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+        DWORD size = 0;
+        GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+        std::vector<unsigned char> buffer(size);
+        if (size > 0 && GetTokenInformation(token, TokenUser, buffer.data(), size, &size))
+            mine = EqualSid(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, owner) != FALSE;
+        CloseHandle(token);
+    }
+    LocalFree(descriptor);
+    return mine;
+}
+
+}  // namespace
+
+void OutputFolder::lock() {
+    if (claim_) return;
+    // Shared with nobody and gone when closed, however the program ends.
+    const HANDLE h = CreateFileW(wide(path_of(".tolvik_demo.lock")).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0,
+                                 nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        claim_ = h;
+        return;
+    }
+    if (GetLastError() == ERROR_SHARING_VIOLATION) throw OutputError(path_ + " is in use by another capture writing into it");
+}
+
+std::vector<std::string> OutputFolder::names() const {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW((wide(path_) + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..") names.push_back(wide_to_utf8(name));
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return names;
+}
+
+void OutputFolder::remove(const std::string& name) const {
+    const std::string shown = path_of(name);
+    check_plain_name(name, shown);
+    if (!DeleteFileW(wide(shown).c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
+        throw OutputError("cannot remove " + shown + ": " + reason(GetLastError()));
+}
+
+PrivateFolder::PrivateFolder(const std::string& stem) {
     const std::string base = temporary_folder();
-    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    DWORD error = 0;
+    for (unsigned attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
         const std::string path = base + stem + std::to_string(GetCurrentProcessId()) + "-" +
                                  std::to_string(GetTickCount64() % 1000000 + attempt);
-        if (CreateDirectoryW(wide(path).c_str(), nullptr)) return path;
-        if (GetLastError() != ERROR_ALREADY_EXISTS) break;
+        if (CreateDirectoryW(wide(path).c_str(), nullptr)) path_ = path;
+        else if ((error = GetLastError()) != ERROR_ALREADY_EXISTS) break;
     }
-    throw OutputError("cannot create a temporary folder in " + base + ": " + reason(GetLastError()));
+    if (path_.empty()) throw OutputError("cannot create a temporary folder in " + base + ": " + reason(error));
+    // Made and held in one step: a lock file that can be opened means its run has ended.
+    const HANDLE h = CreateFileW((wide(path_) + L"\\" + kLockName).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0,
+                                 nullptr, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        error = GetLastError();
+        RemoveDirectoryW(wide(path_).c_str());
+        throw OutputError("cannot create a temporary folder in " + base + ": " + reason(error));
+    }
+    handle_ = h;
+}
+
+PrivateFolder::~PrivateFolder() {
+    // The lock cannot be removed while open; everything else goes first, the lock with its handle.
+    remove_contents(wide(path_), kLockName);
+    if (handle_) CloseHandle(static_cast<HANDLE>(handle_));
+    RemoveDirectoryW(wide(path_).c_str());
+}
+
+std::vector<std::string> remove_leftover_folders(const std::string& stem) {
+    std::vector<std::string> removed;
+    std::string base;
+    try {
+        base = temporary_folder();
+    } catch (const OutputError&) {
+        return removed;
+    }
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW((wide(base + stem) + L"*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return removed;
+    std::vector<std::wstring> candidates;
+    do {
+        const DWORD a = found.dwFileAttributes;
+        if ((a & FILE_ATTRIBUTE_DIRECTORY) && !(a & FILE_ATTRIBUTE_REPARSE_POINT)) candidates.push_back(found.cFileName);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    for (const std::wstring& name : candidates) {
+        const std::wstring path = wide(base) + name;
+        const HANDLE folder = CreateFileW(path.c_str(), READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                          nullptr);
+        if (folder == INVALID_HANDLE_VALUE) continue;
+        const bool mine = owned_by_me(folder);
+        CloseHandle(folder);
+        if (!mine) continue;
+        // Opened with no sharing: refused while a living run holds it.
+        const HANDLE lock = CreateFileW((path + L"\\" + kLockName).c_str(), GENERIC_READ | DELETE, 0, nullptr,
+                                        OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (lock == INVALID_HANDLE_VALUE) continue;
+        const bool emptied = remove_contents(path, kLockName);
+        CloseHandle(lock);
+        if (emptied && RemoveDirectoryW(path.c_str())) removed.push_back(wide_to_utf8(path));
+    }
+    return removed;
 }
 
 std::FILE* open_scratch_file(const std::string& stem) {

@@ -79,7 +79,7 @@ TEST_F(Program, VersionAndHelp) {
     RunResult h = run("--help");
     EXPECT_EQ(h.exit_code, 0);
     for (const char* option : {"--window", "--data", "--seed", "--check", "--capture", "--fps", "--tick0", "--until",
-                               "--shots", "--help", "--version"})
+                               "--shots", "--replace", "--help", "--version"})
         EXPECT_NE(h.out.find(option), std::string::npos) << option;
 }
 
@@ -112,6 +112,8 @@ const BadArgs kBadArgs[] = {
     {"SeedNegative", "--seed -1"},
     {"SeedMissingValue", "--seed"},
     {"FpsWithoutCapture", "--fps 30"},
+    {"ReplaceWithoutCapture", "--replace"},
+    {"ReplaceTakesNoValue", "--capture /nonexistent --replace=yes"},
     {"FpsZero", "--capture /nonexistent --fps 0"},
     {"ShotsEmptyItem", "--capture /nonexistent --shots 1,,2"},
     {"CheckWithCapture", "--check --capture /nonexistent"},
@@ -159,6 +161,8 @@ TEST(ProgramOptions, CaptureSubOptionsParsed) {
     EXPECT_EQ(o.capture->shots, (std::vector<std::uint32_t>{0, 500}));
     EXPECT_EQ(o.seed, 9u);
     EXPECT_TRUE(o.screen.windowed);
+    EXPECT_FALSE(o.capture->replace);
+    EXPECT_TRUE(parse_options({"--replace", "--capture", "out"}).capture->replace);
     EXPECT_FALSE(parse_options({}).capture);
 }
 

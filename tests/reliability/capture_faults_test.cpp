@@ -2,6 +2,7 @@
 // in the output folder, outputs that cannot be written, an encoder that stops reading or is
 // orphaned. Every file the capture leaves must be whole, and the exit status must say what happened.
 #include <csignal>
+#include <functional>
 #include <optional>
 #include <regex>
 #include <set>
@@ -215,6 +216,81 @@ TEST_P(StopSignalCapture, VideoIsFinishedAndPlayable) {
         << read_file(probe);
 }
 
+// A stop that comes while the music is written is seen: the music is finished whole, the stop
+// is named, and the status says so, for pictures and video alike. `parts` is where the music's
+// temporary file appears once the frames are done.
+class StopDuringMusic : public StopSignalCapture {
+protected:
+    // Runs the capture and sends the signal while a temporary file of the music is there; false
+    // when the music was done before the capture could be held still to see it.
+    std::optional<RunResult> stop_in_music(const std::vector<std::string>& args, const Environment& e,
+                                           const std::function<std::optional<fs::path>()>& music_part) {
+        Child child(args, e, dir_.path());
+        EXPECT_TRUE(child.spawned());
+        std::optional<fs::path> part;
+        if (!child.wait_until([&] { return (part = music_part()).has_value(); })) return std::nullopt;
+        ::kill(child.pid(), SIGSTOP);
+        const bool caught = fs::exists(*part);
+        if (caught) ::kill(child.pid(), GetParam());
+        ::kill(child.pid(), SIGCONT);
+        const RunResult r = child.finish();
+        if (!caught) return std::nullopt;
+        return r;
+    }
+    static std::optional<fs::path> part_in(const fs::path& folder) {
+        for (const auto& name : entries(folder))
+            if (name.size() > 5 && name.compare(name.size() - 5, 5, ".part") == 0) return folder / name;
+        return std::nullopt;
+    }
+    void expect_stopped(const RunResult& r) {
+        EXPECT_EQ(r.exit_code, 128 + GetParam()) << describe(r);
+        EXPECT_NE(r.err.find("stopped by " + name_of_signal(GetParam()) + " while writing the music"), std::string::npos)
+            << r.err;
+    }
+};
+
+TEST_P(StopDuringMusic, Pictures) {
+    const fs::path out = dir_ / "out";
+    // One picture first; then the music of ten minutes, about 100 MB to write.
+    std::vector<std::string> args = capture_args(out, "600000");
+    args.insert(args.end(), {"--fps", "1", "--shots", "0"});
+    std::optional<RunResult> r;
+    for (int attempt = 0; attempt < 3 && !r; ++attempt) {
+        fs::remove_all(out);
+        r = stop_in_music(args, kHeadless, [&]() -> std::optional<fs::path> {
+            return fs::exists(out / "0000000.png") ? part_in(out) : std::nullopt;
+        });
+    }
+    ASSERT_TRUE(r) << "the music was always written before the capture was held";
+    expect_stopped(*r);
+    EXPECT_TRUE(only_results(out));
+    const auto samples = true_wav(out / "music.wav");
+    ASSERT_TRUE(samples) << "music.wav's header does not match its size";
+    EXPECT_EQ(*samples, std::uint64_t{600000} * 44100 / 1000 * 4) << "the music is whole";
+}
+
+TEST_P(StopDuringMusic, Video) {
+    fake_ffmpeg("for last; do :; done\n/bin/cat >/dev/null\nprintf video > \"${last#file:}\"\n");
+    const fs::path video = dir_ / "show.mkv";
+    std::vector<std::string> args = capture_args(video, "600000");
+    args.insert(args.end(), {"--fps", "1"});
+    std::optional<RunResult> r;
+    for (int attempt = 0; attempt < 3 && !r; ++attempt) {
+        r = stop_in_music(args, env(), [&]() -> std::optional<fs::path> {
+            for (const auto& name : entries(tmp_))
+                if (auto part = part_in(tmp_ / name)) return part;
+            return std::nullopt;
+        });
+    }
+    ASSERT_TRUE(r) << "the music was always written before the capture was held";
+    expect_stopped(*r);
+    EXPECT_EQ(read_file(video), "video") << "a first stop still finishes the video";
+    EXPECT_EQ(entries(tmp_), std::set<std::string>{}) << "temporary files left";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopDuringMusic, ::testing::Values(SIGINT, SIGTERM),
+                         [](const auto& info) { return name_of_signal(info.param); });
+
 INSTANTIATE_TEST_SUITE_P(Signals, StopSignalCapture, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
                          [](const auto& info) { return name_of_signal(info.param); });
 
@@ -265,6 +341,113 @@ TEST_P(StopSignalCapture, StalledEncoderDoesNotHoldTheStop) {
     EXPECT_TRUE(ended(encoder_pid())) << "the stalled encoder was left running";
     EXPECT_FALSE(fs::exists(video));
     EXPECT_EQ(entries(tmp_), std::set<std::string>{}) << "temporary files left";
+}
+
+// The parts folder of a capture killed outright is removed by the next run; a living capture's
+// folder, held by its lock, is not.
+TEST_F(CaptureFaults, KilledCapturesPartsGoWithTheNextRun) {
+    fake_ffmpeg(kStalledEncoder);
+    Environment e = env();
+    e["ENCODER_PID"] = pid_file_.string();
+    {
+        Child killed(capture_args(dir_ / "a.mkv", "600000"), e, dir_.path());
+        ASSERT_TRUE(killed.wait_until([&] { return encoder_pid() > 0; })) << "the encoder never started";
+        ASSERT_EQ(::kill(killed.pid(), SIGKILL), 0);
+        killed.finish();
+    }
+    const std::set<std::string> left = entries(tmp_);
+    ASSERT_EQ(left.size(), 1u) << "a killed capture leaves its folder; nothing to find";
+
+    write_file(pid_file_, "");
+    const fs::path beside = dir_ / "beside";  // the two children's messages apart
+    fs::create_directories(beside);
+    Child living(capture_args(dir_ / "b.mkv", "600000"), e, beside);
+    ASSERT_TRUE(living.wait_until([&] { return encoder_pid() > 0; })) << "the encoder never started";
+    std::set<std::string> living_folder = entries(tmp_);
+    living_folder.erase(*left.begin());
+    ASSERT_EQ(living_folder.size(), 1u);
+
+    const RunResult r = run_program(capture_args(dir_ / "out", "0"), dir_.path(), env());
+    EXPECT_EQ(r.exit_code, 0) << describe(r);
+    EXPECT_EQ(entries(tmp_), living_folder) << "the killed run's folder stays, or the living one's went";
+    ASSERT_EQ(::kill(living.pid(), SIGTERM), 0);
+    EXPECT_EQ(living.finish(std::chrono::seconds(30)).exit_code, 128 + SIGTERM);
+    EXPECT_EQ(entries(tmp_), std::set<std::string>{});
+}
+
+// ---------------------------------------------------------------------------------------------
+// A folder that holds an earlier capture: refused, unless --replace removes just its frames and music
+
+struct UsedFolder {
+    const char* name;
+    std::vector<std::string> before;        // files in the folder before; "@NAME" is a link to a file outside
+    bool replace;
+    int exit_code;
+    std::vector<std::string> after;         // besides the new capture's own (when it ran)
+};
+
+const UsedFolder kUsedFolders[] = {
+    {"EmptyFolder", {}, false, 0, {}},
+    {"OtherFilesOnly", {"notes.txt", "123.png", "0000100.png.bak", "shot.png"}, false, 0,
+     {"notes.txt", "123.png", "0000100.png.bak", "shot.png"}},
+    {"EarlierFrame", {"0000500.png", "notes.txt"}, false, 1, {"0000500.png", "notes.txt"}},
+    {"EarlierMusicOnly", {"music.wav"}, false, 1, {"music.wav"}},
+    {"EarlierFrameOfALongShow", {"10000000.png"}, false, 1, {"10000000.png"}},
+    {"Replaced", {"0000500.png", "music.wav", "0000100.png", "notes.txt", "@0000700.png"}, true, 0, {"notes.txt"}},
+};
+
+void PrintTo(const UsedFolder& c, std::ostream* os) { *os << c.name; }
+
+class UsedFolderCapture : public CaptureFaults, public ::testing::WithParamInterface<UsedFolder> {};
+
+TEST_P(UsedFolderCapture, RefusedOrReplaced) {
+    const UsedFolder& c = GetParam();
+    const fs::path out = dir_ / "out", outside = dir_ / "outside";
+    fs::create_directories(out);
+    write_file(outside, "precious");
+    for (const std::string& name : c.before) {
+        if (name[0] == '@') fs::create_symlink(outside, out / name.substr(1));
+        else write_file(out / name, "old");
+    }
+    std::vector<std::string> args = capture_args(out, "100");
+    if (c.replace) args.push_back("--replace");
+    const RunResult r = run_program(args, dir_.path(), kHeadless);
+    EXPECT_EQ(r.exit_code, c.exit_code) << describe(r);
+    std::set<std::string> expected(c.after.begin(), c.after.end());
+    if (c.exit_code == 0) {
+        expected.insert({"0000000.png", "0000100.png", "music.wav"});
+        EXPECT_TRUE(whole_png(out / "0000100.png"));
+    } else {
+        EXPECT_NE(r.err.find(out.string() + " already holds a capture"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("--replace"), std::string::npos) << r.err;
+        for (const std::string& name : c.after) EXPECT_EQ(read_file(out / name), "old") << name;
+    }
+    EXPECT_EQ(entries(out), expected);
+    EXPECT_EQ(read_file(outside), "precious");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UsedFolderCapture, ::testing::ValuesIn(kUsedFolders),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Two captures into one folder at once: the second is refused before it touches anything, even
+// with --replace; once the first has ended the folder is free again.
+TEST_F(CaptureFaults, SecondCaptureAtTheSameTimeIsRefused) {
+    const fs::path out = dir_ / "out", beside = dir_ / "beside";
+    fs::create_directories(beside);
+    Child first(capture_args(out, "600000"), kHeadless, dir_.path());
+    ASSERT_TRUE(first.wait_until([&] { return png_count(out) >= 2; })) << "never got going";
+    std::vector<std::string> args = capture_args(out, "100");
+    args.push_back("--replace");
+    RunResult second = run_program(args, beside, kHeadless);
+    EXPECT_EQ(second.exit_code, 1) << describe(second);
+    EXPECT_NE(second.err.find(out.string() + " is in use by another capture"), std::string::npos) << second.err;
+    EXPECT_TRUE(fs::exists(out / "0000000.png")) << "the first capture's frames were removed";
+    ASSERT_EQ(::kill(first.pid(), SIGINT), 0);
+    EXPECT_EQ(first.finish().exit_code, 128 + SIGINT);
+
+    second = run_program(args, beside, kHeadless);
+    EXPECT_EQ(second.exit_code, 0) << describe(second);
+    EXPECT_EQ(entries(out), (std::set<std::string>{"0000000.png", "0000100.png", "music.wav"}));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -404,7 +587,10 @@ TEST_F(CaptureFaults, PlantedLinksAreReplacedNotFollowed) {
     fs::create_symlink(outside / "precious", out / "music.wav");
     fs::create_symlink(outside / "precious", out / "0000000.png");
     fs::create_symlink(outside / "new.png", out / "0000100.png");  // dangling: would make a file outside
-    const RunResult r = run_program(capture_args(out, "200"), dir_.path(), kHeadless);
+    // They bear a capture's names: without --replace the folder would be refused untouched.
+    std::vector<std::string> args = capture_args(out, "200");
+    args.push_back("--replace");
+    const RunResult r = run_program(args, dir_.path(), kHeadless);
     ASSERT_EQ(r.exit_code, 0) << describe(r);
     EXPECT_TRUE(read_file(outside / "precious") == "precious") << "written through the link";
     EXPECT_EQ(entries(outside), std::set<std::string>{"precious"});
