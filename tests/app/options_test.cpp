@@ -112,6 +112,42 @@ TEST(OptionsParse, VideoScaleEnlargesOnlyAVideo) {
     }
 }
 
+// Each flag refuses a value, each capture sub-option needs --capture, each screen option refuses it.
+TEST(OptionsParse, MisplacedOptionsAreRefusedSayingWhy) {
+    const struct {
+        std::vector<std::string> args;
+        const char* says;
+    } kRefused[] = {
+        {{"--window=1"}, "takes no value"},
+        {{"--check=yes"}, "takes no value"},
+        {{"--author=1"}, "takes no value"},
+        {{"--fps", "30"}, "needs --capture"},
+        {{"--tick0", "5"}, "needs --capture"},
+        {{"--until", "5"}, "needs --capture"},
+        {{"--shots", "5"}, "needs --capture"},
+        {{"--scale", "nearest", "--capture", "frames"}, "choose the screen"},
+        {{"--display", "1", "--capture", "frames"}, "choose the screen"},
+    };
+    for (const auto& c : kRefused) {
+        try {
+            parse_options(c.args);
+            ADD_FAILURE() << c.args[0] << " was accepted";
+        } catch (const OptionsError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << c.args[0] << ": " << e.what();
+        }
+    }
+}
+
+// A name that only ends in the extension, with nothing before it in its last part, is a
+// hidden file's name, not a video's.
+TEST(OptionsParse, VideoNamesNeedSomethingBeforeTheExtension) {
+    EXPECT_TRUE(is_video_file_name("a.mp4"));
+    EXPECT_TRUE(is_video_file_name("out/a.WEBM"));
+    EXPECT_FALSE(is_video_file_name(".mp4"));
+    EXPECT_FALSE(is_video_file_name("out/.mp4"));
+    EXPECT_FALSE(is_video_file_name("out.mkv/"));
+}
+
 TEST(OptionsParse, ExistingFolderWithADotStaysAFolder) {
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("options_test_" + std::to_string(getpid()) + ".avi");

@@ -66,6 +66,13 @@ TEST(VideoEncoderFrames, EveryPixelGoesDownThePipeAsRgb) {
         video.write_frame(frame);
         video.write_music([](const ByteSink& sink) { sink("RIFF", 4); });
         video.finish();
+        EXPECT_THROW(video.write_frame(frame), VideoError);
+        try {
+            video.finish();
+            ADD_FAILURE() << "a finished video finished again";
+        } catch (const VideoError& e) {
+            EXPECT_NE(std::string(e.what()).find("already finished"), std::string::npos) << e.what();
+        }
     }
     ::setenv("PATH", old_path.c_str(), 1);
 
