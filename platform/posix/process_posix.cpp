@@ -266,12 +266,3 @@ void open_standard_streams() {
         }
     }
 }
-
-std::string signal_name(int signal) {
-    switch (signal) {
-        case SIGINT: return "SIGINT";
-        case SIGTERM: return "SIGTERM";
-        case SIGHUP: return "SIGHUP";
-        default: return "signal " + std::to_string(signal);
-    }
-}

@@ -3,8 +3,6 @@
 // signal ever arrives.
 #include "process.h"
 
-#include <csignal>
-
 #include <unistd.h>
 
 ChildProgram::ChildProgram(const std::vector<std::string>& argv, bool) {
@@ -34,12 +32,3 @@ bool stop_signal_received() { return false; }
 bool stderr_is_terminal() { return ::isatty(STDERR_FILENO) != 0; }
 
 void open_standard_streams() {}
-
-std::string signal_name(int signal) {
-    switch (signal) {
-        case SIGINT: return "SIGINT";
-        case SIGTERM: return "SIGTERM";
-        case SIGHUP: return "SIGHUP";
-        default: return "signal " + std::to_string(signal);
-    }
-}
