@@ -4,7 +4,8 @@
 #   cache_libraries KIND KEY DEPS BUILD   DEPS/prefix ends up holding the libraries KEY names:
 #                                         kept if already there, else copied from the cache,
 #                                         else made by the function BUILD and then stored.
-#                                         DEPS/origin says which: present, cache or built.
+#                                         DEPS/origin says which (cache or built, as the clone
+#                                         first got them; present when that is unknown).
 #   cache_compiler_launcher               fills cache_launcher with the CMake arguments that put
 #                                         ccache in front of the native compilers (empty ones
 #                                         without ccache) and points ccache at its cache here.
@@ -139,11 +140,13 @@ cache_libraries() { # KIND KEY DEPS BUILD
   local kind=$1 key=$2 deps=$3 build=$4 hash
   hash=$(cache_hash "$key")
   mkdir -p "$deps"
-  rm -rf "$deps/origin" "$deps"/prefix.fetch.*
+  rm -rf "$deps"/prefix.fetch.*
   if [[ "$(cat "$deps/prefix.key" 2>/dev/null)" == "$hash" && -f "$deps/prefix.done" ]]; then
-    echo present >"$deps/origin"
+    # Kept as the clone first got them: a later call in the same run must not hide that.
+    [[ -s "$deps/origin" ]] || echo present >"$deps/origin"
     return 0
   fi
+  rm -f "$deps/origin"
   if [[ "$(cat "$deps/prefix.key" 2>/dev/null)" != "$hash" ]]; then
     # What is here was made from other sources or by other scripts: start again.
     rm -rf "$deps/prefix" "$deps/stamps" "$deps/build" "$deps/prefix.done"

@@ -44,7 +44,11 @@ entry() { echo "$cache_root/libraries/test/$(cache_hash "$1")"; }
 # Reuse: built once, then copied by another clone, then kept by that clone.
 expect "first clone" built "$(get a k1)"
 expect "second clone" cache "$(get b k1)"
-expect "second clone, again" present "$(get b k1)"
+# A later call in the same clone keeps saying how the clone got them (the run's report reads it
+# after every stage has called again); where that is not known, they are simply present.
+expect "second clone, again" cache "$(get b k1)"
+rm "$work/b/deps/origin"
+expect "second clone, origin unknown" present "$(get b k1)"
 expect "builds for one key" 1 "$(builds)"
 expect "the copy's pkg-config file names its own prefix" \
   "prefix=$work/b/deps/prefix" "$(head -n 1 "$work/b/deps/prefix/lib/pkgconfig/fake.pc")"
