@@ -118,6 +118,8 @@ TEST(OptionsParse, MisplacedOptionsAreRefusedSayingWhy) {
         std::vector<std::string> args;
         const char* says;
     } kRefused[] = {
+        {{"--help=1"}, "takes no value"},
+        {{"--version=yes"}, "takes no value"},
         {{"--window=1"}, "takes no value"},
         {{"--check=yes"}, "takes no value"},
         {{"--author=1"}, "takes no value"},
@@ -136,6 +138,15 @@ TEST(OptionsParse, MisplacedOptionsAreRefusedSayingWhy) {
             EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << c.args[0] << ": " << e.what();
         }
     }
+}
+
+// The bounds themselves are accepted, one past them is not.
+TEST(OptionsParse, LimitsHoldAtTheirEdge) {
+    EXPECT_EQ(parse_options({"--display", "63"}).screen.display_index, 63);
+    EXPECT_THROW(parse_options({"--display", "64"}), OptionsError);
+    EXPECT_EQ(parse_options({"--capture", "f", "--shots", "5000", "--until", "5000"}).capture->shots.back(), 5000u);
+    EXPECT_THROW(parse_options({"--capture", "f", "--shots", "5001", "--until", "5000"}), OptionsError);
+    EXPECT_EQ(parse_options({"--capture", "f", "--start", "5000", "--until", "5000"}).capture->until, 5000u);
 }
 
 // A name that only ends in the extension, with nothing before it in its last part, is a
