@@ -40,6 +40,31 @@ TEST(VideoEncoderArguments, EnlargementRepeatsPixelsBeforeTheEncoder) {
     }
 }
 
+// The container, its codecs and the music's codec follow the extension, in any case.
+TEST(VideoEncoderArguments, ExtensionChoosesTheContainerAndCodecs) {
+    const struct {
+        const char* file;
+        const char* video;
+        const char* audio;
+        const char* format;
+    } kCases[] = {
+        {"show.MP4", "libx264", "aac", "mp4"},
+        {"show.Mkv", "libx264", "flac", "matroska"},
+        {"show.WEBM", "libvpx-vp9", "libopus", "webm"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.file);
+        const auto encode = VideoEncoder::encode_arguments(c.file, 60, "/tmp/part.mkv");
+        EXPECT_EQ(encode[index_of(encode, "-c:v") + 1], c.video);
+        const auto mux = VideoEncoder::mux_arguments(c.file, "/tmp/v.mkv", "/tmp/m.wav", "/tmp/out");
+        EXPECT_EQ(mux[index_of(mux, "-c:a") + 1], c.audio);
+        EXPECT_EQ(mux[index_of(mux, "-f") + 1], c.format);
+    }
+    for (const char* refused : {".mp4", "show.avi", "mp4"}) EXPECT_THROW(VideoEncoder::encode_arguments(refused, 60, "p"), VideoError) << refused;
+    // Twice is the smallest enlargement.
+    EXPECT_GE(index_of(VideoEncoder::encode_arguments("show.mp4", 60, "p", 2), "scale=iw*2:ih*2:flags=neighbor"), 0);
+}
+
 // The frames go down the pipe as 8-bit RGB, every row in order, each colour widened as the
 // screen's format widens it: the pipe is read back through a stand-in ffmpeg.
 TEST(VideoEncoderFrames, EveryPixelGoesDownThePipeAsRgb) {
@@ -63,6 +88,9 @@ TEST(VideoEncoderFrames, EveryPixelGoesDownThePipeAsRgb) {
         for (int x = 0; x < 800; ++x) frame.row_as<Rgb565>(y)[x] = static_cast<std::uint16_t>(x * 81 + y * 7919);
     {
         VideoEncoder video((dir / "show.mkv").string(), 60);
+        Picture small(PixelFormat::Rgb565);
+        small.resize(800, 599);
+        EXPECT_THROW(video.write_frame(small), VideoError);
         video.write_frame(frame);
         video.write_music([](const ByteSink& sink) { sink("RIFF", 4); });
         video.finish();
