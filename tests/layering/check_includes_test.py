@@ -5,9 +5,9 @@ import tempfile
 import unittest
 from pathlib import Path
 
-spec = importlib.util.spec_from_file_location("check_includes", Path(__file__).with_name("check_includes.py"))
-check_includes = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(check_includes)
+loader = importlib.util.spec_from_file_location("check_includes", Path(__file__).with_name("check_includes.py"))
+check_includes = importlib.util.module_from_spec(loader)
+loader.loader.exec_module(check_includes)
 
 TREE = {
     "app/UMain.cpp": '#include "UMain.h"\n#include "display.h"\n#include "canvas.h"\n',
