@@ -1,10 +1,10 @@
 #include "UMain.h"
 
 #include <algorithm>
-#include <new>
-#include <atomic>
 #include <cstdio>
 #include <exception>
+#include <new>
+#include <span>
 #include <string>
 
 #include "UEfekty.h"
@@ -68,6 +68,7 @@ void TfrmMain::DXDrawInitialize() {
     StartTick = frame_tick() - controls_.start;
     // A later start asks for the effect that would be running by then, not for a cue.
     rebuild_due_ = controls_.start != 0;
+    steps_.reset(controls_.start, DXDraw.RefreshRate(), controls_.recording);
     DXTimer.Enabled = true;
     display_initialized_ = true;
 }
@@ -80,13 +81,12 @@ void TfrmMain::DXDrawFinalize() {
 void TfrmMain::DXTimerTimer() {
     const std::uint32_t tick = frame_tick();
     const std::uint32_t show_time = tick - StartTick;
-    std::int32_t kind = 0, param = 0;
-    int in_force = -1;
     // Music that starts late in a later start or an authoring session starts where it would be by now.
     const bool seek_music = controls_.start != 0 || controls_.author;
 
-    // The cues are looked at only while the table holds an entry, and at most once a frame, as
-    // they act only once.
+    // The cues keep to the refresh, as the music and show time do; the effects keep to their steps.
+    // They are looked at only while the table holds an entry, and at most once a frame, as they
+    // act only once.
     const std::size_t count = TimelineCount > 0 ? std::min<std::size_t>(TimelineCount, Timeline.size()) : 0;
     if (count > 0) {
         if (show_time >= EndTime) Close();
@@ -96,16 +96,60 @@ void TfrmMain::DXTimerTimer() {
         }
         // The sum, not the difference: a cue at m ms plays until 141000 - m.
         if (static_cast<std::uint32_t>(show_time + MusicTime) >= kMusicStopSum) StopMusic();
+    }
+
+    // Every effect, those driven by the clock too, draws only at a step: on a 120 Hz screen each
+    // picture is shown for two refreshes, and what a screen shows at any moment is what a 60 Hz
+    // one shows. Paused, nothing steps; a jump or reload while paused draws its one new picture.
+    const std::uint32_t redraw[] = {show_time};
+    std::span<const std::uint32_t> steps = steps_.due(show_time, GetTickCount());
+    if (controls_.author && paused_) steps = redraw_due_ ? std::span<const std::uint32_t>(redraw) : steps.first(0);
+
+    bool can_draw = false, drawn = false;
+    // A step that fails costs its own picture, as a frame at 60 Hz does, and the steps after it
+    // still run; the refresh shows the last step's picture when that one is whole.
+    std::exception_ptr failure;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        if (!set_effect_at(steps[i])) return;
+        if (i == 0) can_draw = DXDraw.CanDraw();
+        if (!can_draw) continue;
+        TDirectDrawSurface& back = DXDraw.Surface();
+        lines_on_back_ = false;
+        picture_whole_ = false;
+        try {
+            back.Fill(0);
+            if (CurrentEffect) {
+                CurrentEffect->Update(StartTick + steps[i]);
+                if (CurrentEffect) CurrentEffect->Render(back);
+            }
+            picture_whole_ = true;
+            drawn = true;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    if (steps.empty()) can_draw = DXDraw.CanDraw();
+    if (!can_draw) return;
+    if (picture_whole_) {
+        if (drawn) redraw_due_ = false;
+        present(show_time);
+    }
+    if (failure) std::rethrow_exception(failure);
+}
+bool TfrmMain::set_effect_at(std::uint32_t show_time) {
+    std::int32_t kind = 0, param = 0;
+    in_force_ = -1;
+    const std::size_t count = TimelineCount > 0 ? std::min<std::size_t>(TimelineCount, Timeline.size()) : 0;
+    if (count > 0) {
         if (index_.size() != count) index_.rebuild(Timeline, count);
         // File order, not time order: the first entry still ahead ends the walk.
         if (const std::size_t passed = index_.passed(show_time); passed > 0) {
             const TTimelineEntry& entry = Timeline[passed - 1];
             kind = entry.Kind;
             param = entry.Param;
-            in_force = static_cast<int>(passed - 1);
+            in_force_ = static_cast<int>(passed - 1);
         }
     }
-
     try {
         if (rebuild_due_) {
             rebuild_due_ = false;
@@ -114,36 +158,29 @@ void TfrmMain::DXTimerTimer() {
         SetEffect(kind, param);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s: effect %d (param %d) failed: %s\n", program_name().c_str(), kind, param, e.what());
-        return;
+        return false;
     } catch (...) {
         std::fprintf(stderr, "%s: effect %d (param %d) failed: unknown error\n", program_name().c_str(), kind, param);
-        return;
+        return false;
     }
+    return true;
+}
 
-    if (!DXDraw.CanDraw()) return;
+void TfrmMain::present(std::uint32_t show_time) {
     TDirectDrawSurface& back = DXDraw.Surface();
-    // Paused, the last picture stays as it was: no effect moves, not even those that step per frame.
-    if (controls_.author && paused_ && !redraw_due_ && still_.width() == back.Width() &&
-        still_.height() == back.Height()) {
-        back.pixels() = still_;
-    } else {
-        back.Fill(0);
-        if (CurrentEffect) {
-            CurrentEffect->Update(tick);
-            if (CurrentEffect) CurrentEffect->Render(back);
-        }
-        if (controls_.author) {
-            still_ = back.pixels();
-            redraw_due_ = false;
-        }
-    }
+    // The lines are drawn over the picture, which a refresh without a step shows again: it is
+    // kept clean beside them.
+    const bool lines = ShowFps || controls_.author;
+    if (lines_on_back_) back.pixels() = still_;
+    else if (lines) still_ = back.pixels();
+    lines_on_back_ = lines;
     if (ShowFps) {
         TCanvas& canvas = back.Canvas();
         set_line_style(canvas, RGB(255, 255, 255));
         canvas.TextOut(5, 5, "FPS: " + std::to_string(DXTimer.FrameRate()));
         back.ReleaseCanvas();
     }
-    if (controls_.author) draw_status_line(show_time, in_force);
+    if (controls_.author) draw_status_line(show_time, in_force_);
     DXDraw.Flip();
 }
 
@@ -255,6 +292,7 @@ void TfrmMain::toggle_pause() {
 void TfrmMain::jump(std::int64_t delta_ms) {
     const std::int64_t target = std::clamp<std::int64_t>(std::int64_t{show_time()} + delta_ms, 0, 0xFFFFFFFF);
     StartTick = frame_tick() - static_cast<std::uint32_t>(target);
+    steps_.restart(static_cast<std::uint32_t>(target));
     message_.clear();
     rebuild_due_ = true;
     redraw_due_ = true;

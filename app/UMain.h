@@ -7,6 +7,7 @@
 #include <string>
 
 #include "display.h"
+#include "frame_steps.h"
 #include "sound.h"
 #include "timeline_loader.h"
 #include "timer.h"
@@ -15,6 +16,7 @@
 struct ShowControls {
     std::uint32_t start = 0;                // show time (ms) of the first frame
     bool author = false;                    // Space, Left, Right, R and the status line
+    bool recording = false;                 // steps on the 60 Hz grid at any frame rate, none skipped
 };
 
 class TfrmMain {
@@ -35,7 +37,7 @@ public:
     void FormDestroy();                     // FreeMusic
     void DXDrawInitialize();                // LoadTimeline, hide cursor, StartTick, timer on
     void DXDrawFinalize();                  // timer off, show cursor
-    void DXTimerTimer();                    // one frame
+    void DXTimerTimer();                    // one frame: the cues, the steps due (frame_steps.h), the flip
     void DXDrawKeyDown(int key);            // 27 Esc closes, 70 F toggles the FPS line
 
     // Music (each call goes straight to the sound library; no result is tested)
@@ -90,6 +92,9 @@ private:
     void rebuild_effect(std::uint32_t show_time); // the effect the timeline asks for at show_time, new
     void sync_music(std::uint32_t show_time); // the music as the cues would have left it at show_time
     void draw_status_line(std::uint32_t show_time, int entry_index);
+    // One step's timeline walk and SetEffect; false when the effect failed (reported)
+    bool set_effect_at(std::uint32_t show_time);
+    void present(std::uint32_t show_time);  // the FPS and status lines, the flip
 
     ShowControls controls_;
     TimelineIndex index_;                   // of the table in Timeline, remade when it is loaded
@@ -98,7 +103,11 @@ private:
     std::uint32_t held_ms_ = 0;             // time spent paused, taken off the real tick
     bool rebuild_due_ = false;              // the first frame of a later start builds the effect in force
     bool redraw_due_ = false;               // a paused frame draws once after a jump or reload
-    Picture still_{PixelFormat::Rgb565};    // the last picture drawn, shown while paused
+    FrameSteps steps_;
+    int in_force_ = -1;                     // the timeline entry of the last step
+    Picture still_{PixelFormat::Rgb565};    // the last step's picture without the lines
+    bool lines_on_back_ = false;            // the back surface carries the FPS or status line
+    bool picture_whole_ = true;             // the last step drawn did not fail halfway
     std::string status_, message_;          // message: the outcome of the last reload
     bool active_ = true;
 

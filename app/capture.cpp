@@ -167,7 +167,7 @@ int run_capture(const CaptureSettings& settings) {
     std::unique_ptr<TDXDraw> display = make_offscreen_display([&](const Picture& frame) { sink.consume(frame); });
     bool terminated = false;
     TfrmMain frmMain(*display, [&] { terminated = true; });
-    frmMain.set_controls(ShowControls{settings.start, false});
+    frmMain.set_controls(ShowControls{settings.start, false, true});
     std::unique_ptr<OutputFolder> folder;
     std::unique_ptr<VideoEncoder> video;
     auto shut_down = [&] {

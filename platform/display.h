@@ -37,6 +37,7 @@ public:
     TDirectDrawSurface& Surface() { return back_; }
     virtual bool CanDraw() = 0;             // draw-ready test
     virtual void Flip() = 0;                // present the back surface (waits for vblank on screen)
+    virtual int RefreshRate() const = 0;    // Hz as the system reports it; 0 when it does not say
 
     // Window system
     virtual bool PollEvent(DisplayEvent& event) = 0; // false when no event is waiting
@@ -77,18 +78,21 @@ public:
     bool Initialized() const override { return initialized_; }
     bool CanDraw() override { return initialized_ && can_draw_; }
     void Flip() override;
+    int RefreshRate() const override { return refresh_hz_; }
     bool PollEvent(DisplayEvent& event) override;
     void WaitEvent() override {}
     void ShowCursor(bool show) override { (show ? cursor_shown : cursor_hidden) += 1; }
 
     // Test controls
     void set_can_draw(bool ok) { can_draw_ = ok; }
+    void set_refresh_rate(int hz) { refresh_hz_ = hz; }  // a 60 Hz screen unless set
     void push_event(const DisplayEvent& event);  // delivered by the next PollEvent calls
     int flips = 0, cursor_shown = 0, cursor_hidden = 0;
 
 private:
     FrameConsumer consumer_;
     bool initialized_ = false, can_draw_ = true;
+    int refresh_hz_ = 60;
     std::vector<DisplayEvent> pending_;
 };
 std::unique_ptr<OffscreenDisplay> make_offscreen_display(FrameConsumer consumer = {});

@@ -119,7 +119,8 @@ public:
         SDL_RenderPresent(renderer_);
         SDL_DisplayMode mode{};
         const int shown_on = SDL_GetWindowDisplayIndex(window_);
-        pacer_.emplace(shown_on >= 0 && SDL_GetCurrentDisplayMode(shown_on, &mode) == 0 ? mode.refresh_rate : 0);
+        refresh_hz_ = shown_on >= 0 && SDL_GetCurrentDisplayMode(shown_on, &mode) == 0 ? mode.refresh_rate : 0;
+        pacer_.emplace(refresh_hz_);
         SDL_RaiseWindow(window_);
         set_error_box_parent(window_);
         initialized_ = true;
@@ -139,6 +140,7 @@ public:
     }
 
     bool Initialized() const override { return initialized_; }
+    int RefreshRate() const override { return refresh_hz_; }
 
     bool CanDraw() override {
         if (!initialized_) return false;
@@ -202,6 +204,7 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     std::optional<FramePacer> pacer_;       // set once the window is open
+    int refresh_hz_ = 0;                    // of the monitor the window opened on
 };
 
 }  // namespace

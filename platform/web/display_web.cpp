@@ -88,6 +88,7 @@ public:
 
     // The page calls the frame function again on its next animation frame: nothing to wait for.
     void WaitEvent() override {}
+    int RefreshRate() const override { return 0; }  // the page is never told; the show measures it
 
     void ShowCursor(bool show) override { set_canvas_cursor(show ? 1 : 0); }
 
