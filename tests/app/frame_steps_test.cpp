@@ -1,0 +1,141 @@
+#include "frame_steps.h"
+
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "case_print.h"
+
+namespace {
+
+// A screen at hz, as the frame loop reads its refreshes: whole-ms ticks, rounded down.
+std::uint32_t refresh_tick(int i, double hz) { return static_cast<std::uint32_t>(std::floor(i * 1000.0 / hz)); }
+
+// Steps per whole second of show time, and every step's time, for seconds of refreshes.
+struct StepLog {
+    std::map<std::uint32_t, int> per_second;
+    std::vector<std::uint32_t> times;
+    std::vector<int> per_refresh;
+};
+StepLog run(FrameSteps& steps, double hz, int seconds) {
+    StepLog r;
+    for (int i = 0; refresh_tick(i, hz) < static_cast<std::uint32_t>(seconds) * 1000; ++i) {
+        const std::uint32_t now = refresh_tick(i, hz);
+        const auto& due = steps.due(now, now);
+        r.per_refresh.push_back(static_cast<int>(due.size()));
+        for (std::uint32_t t : due) {
+            ++r.per_second[t / 1000];
+            r.times.push_back(t);
+        }
+    }
+    return r;
+}
+
+struct ScreenCase {
+    const char* name;
+    double hz;                  // the screen's real rate
+    int reported;               // what its system says; 0 = nothing, measured
+    bool once_per_refresh;      // 59 to 61 Hz: one step per refresh, at the refresh's time
+};
+void PrintTo(const ScreenCase& c, std::ostream* os) {
+    CaseFields{os}("hz", c.hz)("reported", c.reported)("once_per_refresh", c.once_per_refresh);
+}
+
+class ScreenSteps : public ::testing::TestWithParam<ScreenCase> {};
+
+TEST_P(ScreenSteps, SixtyASecondOfShowTime) {
+    const ScreenCase& c = GetParam();
+    FrameSteps steps;
+    steps.reset(0, c.reported, false);
+    const StepLog r = run(steps, c.hz, 6);
+    for (const auto& [second, count] : r.per_second) EXPECT_NEAR(count, 60, 1) << "second " << second;
+    EXPECT_EQ(r.per_second.size(), 6u);
+    EXPECT_EQ(steps.follows_refresh(), c.once_per_refresh);
+    for (std::size_t i = 1; i < r.times.size(); ++i) ASSERT_LT(r.times[i - 1], r.times[i]) << "step " << i;
+    if (c.once_per_refresh) {
+        // Once the rate is known, exactly as the show was made: every refresh steps once.
+        const std::size_t settled = c.reported ? 0 : RefreshMeter::kIntervals + 1;
+        for (std::size_t i = settled; i < r.per_refresh.size(); ++i) ASSERT_EQ(r.per_refresh[i], 1) << "refresh " << i;
+    } else {
+        // On the grid: step k at k * 1000 / 60 ms, rounded down, none left out, none taken twice.
+        for (std::size_t k = 0; k < r.times.size(); ++k) ASSERT_EQ(r.times[k], k * 1000 / 60) << "step " << k;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, ScreenSteps,
+                         ::testing::Values(ScreenCase{"Reported60", 60, 60, true},
+                                           ScreenCase{"Measured60", 60, 0, true},
+                                           ScreenCase{"Measured59_94", 60000.0 / 1001, 0, true},
+                                           ScreenCase{"Reported59", 60000.0 / 1001, 59, true},
+                                           ScreenCase{"Measured75", 75, 0, false},
+                                           ScreenCase{"Reported120", 120, 120, false},
+                                           ScreenCase{"Measured120", 120, 0, false},
+                                           ScreenCase{"Measured144", 144, 0, false},
+                                           ScreenCase{"Reported144", 144, 144, false},
+                                           ScreenCase{"Measured30", 30, 0, false},
+                                           ScreenCase{"Reported50", 50, 50, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FrameSteps, AStallMakesUpAFewStepsAndThenKeepsTime) {
+    FrameSteps steps;
+    steps.reset(0, 144, false);
+    for (int i = 0; i < 144; ++i) steps.due(refresh_tick(i, 144), refresh_tick(i, 144));
+    // Three seconds away (an inactive window, a stall): the next refresh does not race.
+    const auto& after = steps.due(4000, 4000);
+    ASSERT_EQ(after.size(), static_cast<std::size_t>(FrameSteps::kMostMadeUp));
+    EXPECT_EQ(after.back(), 4000u);
+    EXPECT_EQ(after.front(), 3966u);
+    int next_second = 0;
+    for (int i = 1; refresh_tick(i, 144) <= 1000; ++i) next_second += static_cast<int>(steps.due(4000 + refresh_tick(i, 144), 0).size());
+    EXPECT_NEAR(next_second, 60, 1);
+}
+
+TEST(FrameSteps, ARecordingTakesEveryStepAtAnyRate) {
+    FrameSteps steps;
+    steps.reset(5000, 60, true);  // a recording ignores what the screen would be
+    EXPECT_FALSE(steps.follows_refresh());
+    EXPECT_EQ(steps.due(5000, 0), (std::vector<std::uint32_t>{5000}));
+    EXPECT_TRUE(steps.due(5010, 0).empty());
+    EXPECT_EQ(steps.due(5040, 0), (std::vector<std::uint32_t>{5016, 5033}));
+    // A frame a second: all sixty, none dropped as a stall would be.
+    const auto& second = steps.due(6040, 0);
+    ASSERT_EQ(second.size(), 60u);
+    EXPECT_EQ(second.front(), 5050u);
+    EXPECT_EQ(second.back(), 6033u);
+}
+
+TEST(FrameSteps, AJumpStartsTheGridAgainAtItsTarget) {
+    FrameSteps steps;
+    steps.reset(0, 0, false);
+    steps.due(0, 0);
+    steps.due(20, 20);
+    steps.restart(7003);
+    EXPECT_EQ(steps.due(7003, 40), (std::vector<std::uint32_t>{7003}));
+    EXPECT_EQ(steps.due(7020, 60), (std::vector<std::uint32_t>{7019}));
+    // Back before the grid's start there is nothing to step until the next restart.
+    EXPECT_TRUE(steps.due(100, 80).empty());
+}
+
+TEST(RefreshMeter, TellsARateOnlyFromAnEvenRun) {
+    RefreshMeter meter;
+    for (int i = 0; i < RefreshMeter::kIntervals; ++i) meter.add(refresh_tick(i, 75));
+    EXPECT_EQ(meter.rate_mhz(), 0) << "one interval short";
+    meter.add(refresh_tick(RefreshMeter::kIntervals, 75));
+    EXPECT_NEAR(meter.rate_mhz(), 75000, 300);
+    // A stall among the intervals says nothing about the screen until it has left them.
+    std::uint32_t tick = refresh_tick(RefreshMeter::kIntervals, 75) + 500;
+    meter.add(tick);
+    for (int i = 1; i < RefreshMeter::kIntervals; ++i) {
+        meter.add(tick += 13);
+        ASSERT_EQ(meter.rate_mhz(), 0) << "refresh " << i;
+    }
+    meter.add(tick += 14);
+    EXPECT_NEAR(meter.rate_mhz(), 1000000 / 13, 1000);
+}
+
+}  // namespace
