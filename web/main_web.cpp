@@ -1,6 +1,7 @@
 // The show in a web page. The page's script calls these functions: it starts a show on the
 // viewer's gesture and calls web_frame once per animation frame, which is the desktop loop's
-// body (events, then one frame) without its waiting.
+// body (events, then one frame) without its waiting. The page never learns its refresh rate: the
+// frame loop measures it, and keeps the effects to 60 steps a second on any rate.
 #include <emscripten.h>
 
 #include <algorithm>
