@@ -25,12 +25,19 @@ int RefreshMeter::rate_mhz() const {
     return static_cast<int>(std::uint64_t{kIntervals} * 1000 * 1000 / span);
 }
 
+int FrameSteps::refreshes_per_step_at(int rate_mhz) {
+    const int n = (rate_mhz + kStepsPerSecond * 500) / (kStepsPerSecond * 1000);
+    if (n < 1 || n > kMostLocked) return 0;
+    return rate_mhz >= n * (kStepsPerSecond - 1) * 1000 && rate_mhz <= n * (kStepsPerSecond + 1) * 1000 ? n : 0;
+}
+
 void FrameSteps::reset(std::uint32_t origin, int refresh_hz, bool recording) {
     origin_ = origin;
     next_ = 0;
     recording_ = recording;
     measured_ = !recording && refresh_hz <= 0;
-    follows_refresh_ = !recording && refresh_hz * 1000 >= kLockLowMhz && refresh_hz * 1000 <= kLockHighMhz;
+    refreshes_per_step_ = recording || refresh_hz <= 0 ? 0 : refreshes_per_step_at(refresh_hz * 1000);
+    since_step_ = kMostLocked;
     meter_.clear();
 }
 
@@ -43,14 +50,20 @@ const std::vector<std::uint32_t>& FrameSteps::due(std::uint32_t now, std::uint32
     if (measured_) {
         meter_.add(real_tick);
         // An uneven run keeps the last verdict: a stall says nothing about the screen.
-        if (const int mhz = meter_.rate_mhz(); mhz > 0) follows_refresh_ = mhz >= kLockLowMhz && mhz <= kLockHighMhz;
+        if (const int mhz = meter_.rate_mhz(); mhz > 0) refreshes_per_step_ = refreshes_per_step_at(mhz);
     }
+    since_step_ = std::min(since_step_ + 1, kMostLocked);
     // Show time before the grid's start: only an author's jump back, which restarts the grid.
     if (now < origin_) return due_;
     // The last step at or before now: k * 1000 / 60 <= d, that is k * 1000 < 60 * (d + 1).
     const std::uint64_t last = ((std::uint64_t{now - origin_} + 1) * kStepsPerSecond - 1) / 1000;
-    if (follows_refresh_) {
-        due_.push_back(now);
+    if (refreshes_per_step_ > 0) {
+        // Refreshes that keep step with the grid's period but not its phase: a grid boundary that
+        // falls on a refresh would make the wake-up's jitter decide between steps, every time.
+        if (since_step_ >= refreshes_per_step_) {
+            due_.push_back(now);
+            since_step_ = 0;
+        }
         next_ = last + 1;
         return due_;
     }
@@ -59,10 +72,12 @@ const std::vector<std::uint32_t>& FrameSteps::due(std::uint32_t now, std::uint32
     if (!recording_ && last - next_ + 1 > kMostMadeUp) next_ = last + 1 - kMostMadeUp;
     for (std::uint64_t k = next_; k <= last; ++k) due_.push_back(step_time(k));
     next_ = last + 1;
+    since_step_ = 0;
     return due_;
 }
 
 void FrameSteps::restart(std::uint32_t now) {
     origin_ = now;
     next_ = 0;
+    since_step_ = kMostLocked;
 }

@@ -26,7 +26,7 @@ class FrameSteps {
 public:
     static constexpr int kStepsPerSecond = 60;
     static constexpr int kMostMadeUp = 3;   // steps one refresh takes after a stall: a 20 Hz screen keeps time
-    static constexpr int kLockLowMhz = 59000, kLockHighMhz = 61000;  // 59.94 Hz counts as 60
+    static constexpr int kMostLocked = 4;   // up to 240 Hz a whole number of refreshes makes a step
 
     // origin: show time (ms) of the first step. refresh_hz: the screen's rate as its system reports
     // it, 0 when unknown (then measured). recording: on the grid at every rate, every step taken.
@@ -35,15 +35,19 @@ public:
     // times, oldest first; often none on a fast screen, two on a 30 Hz one.
     const std::vector<std::uint32_t>& due(std::uint32_t now, std::uint32_t real_tick);
     void restart(std::uint32_t now);        // after a jump: the grid starts again at now, due at once
-    // One step per refresh at the refresh's own time: a screen of 59 to 61 Hz, exactly as the
-    // show was made. Otherwise steps fall on show times origin + k * 1000 / 60 (rounded down).
-    bool follows_refresh() const { return follows_refresh_; }
+    // A screen within 1 Hz of 60 (59.94 included) steps once per refresh at the refresh's own time,
+    // exactly as the show was made; one within 2 Hz of 120 once every two refreshes, and so on.
+    // 0: any other rate, whose steps fall on show times origin + k * 1000 / 60 (rounded down).
+    int refreshes_per_step() const { return refreshes_per_step_; }
+    static int refreshes_per_step_at(int rate_mhz);
 
 private:
     std::uint32_t step_time(std::uint64_t k) const;
     std::uint32_t origin_ = 0;
     std::uint64_t next_ = 0;                // the first step not taken yet
-    bool recording_ = false, measured_ = true, follows_refresh_ = false;
+    bool recording_ = false, measured_ = true;
+    int refreshes_per_step_ = 0;
+    int since_step_ = 0;                    // refreshes since the last one that stepped
     RefreshMeter meter_;
     std::vector<std::uint32_t> due_;
 };

@@ -1,5 +1,6 @@
 #include "frame_steps.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -13,8 +14,13 @@
 
 namespace {
 
-// A screen at hz, as the frame loop reads its refreshes: whole-ms ticks, rounded down.
-std::uint32_t refresh_tick(int i, double hz) { return static_cast<std::uint32_t>(std::floor(i * 1000.0 / hz)); }
+// A screen at hz, as the frame loop reads its refreshes: whole-ms ticks, rounded down. With jitter,
+// each is read up to that late, from just before the 60 Hz grid's boundaries: the worst phase.
+std::uint32_t refresh_tick(int i, double hz, double jitter = 0) {
+    if (jitter == 0) return static_cast<std::uint32_t>(std::floor(i * 1000.0 / hz));
+    const double late = static_cast<double>((static_cast<unsigned>(i) * 2654435761u) >> 8 & 0xFFFF) / 65536.0 * jitter;
+    return static_cast<std::uint32_t>(std::floor(std::max(0.0, i * 1000.0 / hz - jitter / 2 + late)));
+}
 
 // Steps per whole second of show time, and every step's time, for seconds of refreshes.
 struct StepLog {
@@ -22,10 +28,10 @@ struct StepLog {
     std::vector<std::uint32_t> times;
     std::vector<int> per_refresh;
 };
-StepLog run(FrameSteps& steps, double hz, int seconds) {
+StepLog run(FrameSteps& steps, double hz, int seconds, double jitter) {
     StepLog r;
     for (int i = 0; refresh_tick(i, hz) < static_cast<std::uint32_t>(seconds) * 1000; ++i) {
-        const std::uint32_t now = refresh_tick(i, hz);
+        const std::uint32_t now = refresh_tick(i, hz, jitter);
         const auto& due = steps.due(now, now);
         r.per_refresh.push_back(static_cast<int>(due.size()));
         for (std::uint32_t t : due) {
@@ -40,10 +46,11 @@ struct ScreenCase {
     const char* name;
     double hz;                  // the screen's real rate
     int reported;               // what its system says; 0 = nothing, measured
-    bool once_per_refresh;      // 59 to 61 Hz: one step per refresh, at the refresh's time
+    double jitter;              // ms the loop wakes late, at most
+    int per_step;               // refreshes that make one step; 0 = on the grid
 };
 void PrintTo(const ScreenCase& c, std::ostream* os) {
-    CaseFields{os}("hz", c.hz)("reported", c.reported)("once_per_refresh", c.once_per_refresh);
+    CaseFields{os}("hz", c.hz)("reported", c.reported)("jitter", c.jitter)("per_step", c.per_step);
 }
 
 class ScreenSteps : public ::testing::TestWithParam<ScreenCase> {};
@@ -52,15 +59,17 @@ TEST_P(ScreenSteps, SixtyASecondOfShowTime) {
     const ScreenCase& c = GetParam();
     FrameSteps steps;
     steps.reset(0, c.reported, false);
-    const StepLog r = run(steps, c.hz, 6);
+    const StepLog r = run(steps, c.hz, 6, c.jitter);
     for (const auto& [second, count] : r.per_second) EXPECT_NEAR(count, 60, 1) << "second " << second;
     EXPECT_EQ(r.per_second.size(), 6u);
-    EXPECT_EQ(steps.follows_refresh(), c.once_per_refresh);
+    EXPECT_EQ(steps.refreshes_per_step(), c.per_step);
     for (std::size_t i = 1; i < r.times.size(); ++i) ASSERT_LT(r.times[i - 1], r.times[i]) << "step " << i;
-    if (c.once_per_refresh) {
-        // Once the rate is known, exactly as the show was made: every refresh steps once.
-        const std::size_t settled = c.reported ? 0 : RefreshMeter::kIntervals + 1;
-        for (std::size_t i = settled; i < r.per_refresh.size(); ++i) ASSERT_EQ(r.per_refresh[i], 1) << "refresh " << i;
+    if (c.per_step > 0) {
+        // Once the rate is known, a step every per_step refreshes, however late each is read.
+        std::size_t first = c.reported ? 0 : RefreshMeter::kIntervals + 1;
+        while (r.per_refresh.at(first) == 0) ++first;
+        for (std::size_t i = first; i < r.per_refresh.size(); ++i)
+            ASSERT_EQ(r.per_refresh[i], (i - first) % static_cast<std::size_t>(c.per_step) == 0 ? 1 : 0) << "refresh " << i;
     } else {
         // On the grid: step k at k * 1000 / 60 ms, rounded down, none left out, none taken twice.
         for (std::size_t k = 0; k < r.times.size(); ++k) ASSERT_EQ(r.times[k], k * 1000 / 60) << "step " << k;
@@ -68,18 +77,38 @@ TEST_P(ScreenSteps, SixtyASecondOfShowTime) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, ScreenSteps,
-                         ::testing::Values(ScreenCase{"Reported60", 60, 60, true},
-                                           ScreenCase{"Measured60", 60, 0, true},
-                                           ScreenCase{"Measured59_94", 60000.0 / 1001, 0, true},
-                                           ScreenCase{"Reported59", 60000.0 / 1001, 59, true},
-                                           ScreenCase{"Measured75", 75, 0, false},
-                                           ScreenCase{"Reported120", 120, 120, false},
-                                           ScreenCase{"Measured120", 120, 0, false},
-                                           ScreenCase{"Measured144", 144, 0, false},
-                                           ScreenCase{"Reported144", 144, 144, false},
-                                           ScreenCase{"Measured30", 30, 0, false},
-                                           ScreenCase{"Reported50", 50, 50, false}),
+                         ::testing::Values(ScreenCase{"Reported60", 60, 60, 0, 1},
+                                           ScreenCase{"Measured60", 60, 0, 0, 1},
+                                           ScreenCase{"Measured60Jittered", 60, 0, 0.9, 1},
+                                           ScreenCase{"Measured59_94", 60000.0 / 1001, 0, 0, 1},
+                                           ScreenCase{"Reported59", 60000.0 / 1001, 59, 0, 1},
+                                           ScreenCase{"Measured75", 75, 0, 0, 0},
+                                           ScreenCase{"Reported120", 120, 120, 0, 2},
+                                           ScreenCase{"Measured120Jittered", 120, 0, 0.9, 2},
+                                           ScreenCase{"Measured119_88", 120000.0 / 1001, 0, 0, 2},
+                                           ScreenCase{"Measured144", 144, 0, 0, 0},
+                                           ScreenCase{"Reported144", 144, 144, 0, 0},
+                                           ScreenCase{"Measured240", 240, 0, 0, 4},
+                                           ScreenCase{"Measured30", 30, 0, 0, 0},
+                                           ScreenCase{"Reported50", 50, 50, 0, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+struct LockCase {
+    int mhz, per_step;
+};
+void PrintTo(const LockCase& c, std::ostream* os) { CaseFields{os}("mhz", c.mhz)("per_step", c.per_step); }
+class LockedRates : public ::testing::TestWithParam<LockCase> {};
+TEST_P(LockedRates, WithinOneHertzOfEachWholeMultipleOfSixty) {
+    EXPECT_EQ(FrameSteps::refreshes_per_step_at(GetParam().mhz), GetParam().per_step);
+}
+INSTANTIATE_TEST_SUITE_P(Rates, LockedRates,
+                         ::testing::Values(LockCase{0, 0}, LockCase{30000, 0}, LockCase{58999, 0}, LockCase{59000, 1},
+                                           LockCase{59940, 1}, LockCase{61000, 1}, LockCase{61001, 0},
+                                           LockCase{75000, 0}, LockCase{117999, 0}, LockCase{118000, 2},
+                                           LockCase{122000, 2}, LockCase{122001, 0}, LockCase{144000, 0},
+                                           LockCase{177000, 3}, LockCase{183000, 3}, LockCase{240000, 4},
+                                           LockCase{300000, 0}),
+                         [](const auto& info) { return "At" + std::to_string(info.param.mhz); });
 
 TEST(FrameSteps, AStallMakesUpAFewStepsAndThenKeepsTime) {
     FrameSteps steps;
@@ -98,7 +127,7 @@ TEST(FrameSteps, AStallMakesUpAFewStepsAndThenKeepsTime) {
 TEST(FrameSteps, ARecordingTakesEveryStepAtAnyRate) {
     FrameSteps steps;
     steps.reset(5000, 60, true);  // a recording ignores what the screen would be
-    EXPECT_FALSE(steps.follows_refresh());
+    EXPECT_EQ(steps.refreshes_per_step(), 0);
     EXPECT_EQ(steps.due(5000, 0), (std::vector<std::uint32_t>{5000}));
     EXPECT_TRUE(steps.due(5010, 0).empty());
     EXPECT_EQ(steps.due(5040, 0), (std::vector<std::uint32_t>{5016, 5033}));

@@ -152,21 +152,22 @@ TEST_F(ScreenRate, ARefreshBetweenStepsShowsTheLastPictureWithItsLinesDrawnAfres
     keep_shown_ = true;
     start(120);
     form_->ShowFps = true;
-    refresh_at(0);   // a step
-    refresh_at(8);   // none: the same picture
-    ASSERT_EQ(steps_.size(), 1u);
-    ASSERT_EQ(shown_.size(), 2u);
-    EXPECT_TRUE(same(shown_[1], shown_[0]));
+    refresh_at(0);  // a step, with the line
     // F between steps: the line goes at once, and nothing of it stays on the picture.
     form_->DXDrawKeyDown(70);
-    refresh_at(12);
+    refresh_at(8);
     ASSERT_EQ(steps_.size(), 1u);
+    ASSERT_EQ(shown_.size(), 2u);
+    EXPECT_FALSE(same(shown_[1], shown_[0]));
     for (int y = 0; y < 30; ++y)
-        for (int x = 0; x < 120; ++x) ASSERT_EQ(shown_.back().get_pixel(x, y), 0u) << x << "," << y;
-    EXPECT_NE(shown_.back().get_pixel(1, 300), 0u) << "the step's own picture";
+        for (int x = 0; x < 120; ++x) ASSERT_EQ(shown_[1].get_pixel(x, y), 0u) << x << "," << y;
+    EXPECT_NE(shown_[1].get_pixel(1, 300), 0u) << "the step's own picture";
+    form_->DXDrawKeyDown(70);
     refresh_at(16);  // the next step draws anew
+    refresh_at(25);  // and is shown again, line and all
     EXPECT_EQ(steps_.size(), 2u);
-    EXPECT_NE(shown_.back().get_pixel(2, 300), 0u);
+    EXPECT_NE(shown_[2].get_pixel(2, 300), 0u);
+    EXPECT_TRUE(same(shown_[3], shown_[2]));
 }
 
 }  // namespace
