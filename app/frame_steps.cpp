@@ -18,8 +18,9 @@ int RefreshMeter::rate_mhz() const {
         shortest = std::min(shortest, interval);
         longest = std::max(longest, interval);
     }
-    // Whole-ms ticks make 16 and 17 ms of one 60 Hz screen; a stall stands out far beyond that.
-    if (longest > 2 * shortest + 2) return 0;
+    // Whole-ms ticks and waking up make 15 to 18 ms of one 60 Hz screen; a stall, or a refresh
+    // missed (33 ms), stands out beyond that.
+    if (longest > shortest * 3 / 2 + 2) return 0;
     const std::uint32_t span = ticks_[(static_cast<std::size_t>(next_) + n - 1) % n] - ticks_[static_cast<std::size_t>(next_)];
     if (span == 0) return 0;
     return static_cast<int>(std::uint64_t{kIntervals} * 1000 * 1000 / span);
@@ -35,7 +36,9 @@ void FrameSteps::reset(std::uint32_t origin, int refresh_hz, bool recording) {
     origin_ = origin;
     next_ = 0;
     recording_ = recording;
-    measured_ = !recording && refresh_hz <= 0;
+    // What the system says holds until the refreshes tell otherwise: a window on the second
+    // monitor, or a variable-rate screen, keeps to another rate than the one reported.
+    measured_ = !recording;
     refreshes_per_step_ = recording || refresh_hz <= 0 ? 0 : refreshes_per_step_at(refresh_hz * 1000);
     since_step_ = kMostLocked;
     meter_.clear();

@@ -29,7 +29,8 @@ public:
     static constexpr int kMostLocked = 4;   // up to 240 Hz a whole number of refreshes makes a step
 
     // origin: show time (ms) of the first step. refresh_hz: the screen's rate as its system reports
-    // it, 0 when unknown (then measured). recording: on the grid at every rate, every step taken.
+    // it, 0 when unknown; the refreshes themselves are measured and prevail once they tell.
+    // recording: on the grid at every rate, every step taken.
     void reset(std::uint32_t origin, int refresh_hz, bool recording);
     // The steps due at a refresh at show time now, read at real tick real_tick (ms): their show
     // times, oldest first; often none on a fast screen, two on a 30 Hz one.

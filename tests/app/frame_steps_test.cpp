@@ -27,6 +27,7 @@ struct StepLog {
     std::map<std::uint32_t, int> per_second;
     std::vector<std::uint32_t> times;
     std::vector<int> per_refresh;
+    int ahead = 0;              // steps taken before their time
 };
 StepLog run(FrameSteps& steps, double hz, int seconds, double jitter) {
     StepLog r;
@@ -37,6 +38,7 @@ StepLog run(FrameSteps& steps, double hz, int seconds, double jitter) {
         for (std::uint32_t t : due) {
             ++r.per_second[t / 1000];
             r.times.push_back(t);
+            r.ahead += t > now;
         }
     }
     return r;
@@ -62,6 +64,7 @@ TEST_P(ScreenSteps, SixtyASecondOfShowTime) {
     const StepLog r = run(steps, c.hz, 6, c.jitter);
     for (const auto& [second, count] : r.per_second) EXPECT_NEAR(count, 60, 1) << "second " << second;
     EXPECT_EQ(r.per_second.size(), 6u);
+    EXPECT_EQ(r.ahead, 0);
     EXPECT_EQ(steps.refreshes_per_step(), c.per_step);
     for (std::size_t i = 1; i < r.times.size(); ++i) ASSERT_LT(r.times[i - 1], r.times[i]) << "step " << i;
     if (c.per_step > 0) {
@@ -138,6 +141,38 @@ TEST(FrameSteps, ARecordingTakesEveryStepAtAnyRate) {
     EXPECT_EQ(second.back(), 6033u);
 }
 
+TEST(FrameSteps, AStepIsDueAtItsTimeRoundedDownNotBefore) {
+    FrameSteps steps;
+    steps.reset(0, 0, true);
+    EXPECT_EQ(steps.due(49, 0), (std::vector<std::uint32_t>{0, 16, 33}));
+    EXPECT_EQ(steps.due(50, 0), (std::vector<std::uint32_t>{50}));
+    EXPECT_EQ(steps.due(99, 0), (std::vector<std::uint32_t>{66, 83}));
+    EXPECT_EQ(steps.due(100, 0), (std::vector<std::uint32_t>{100}));
+}
+
+// The rate the system reports holds until the refreshes say otherwise, and the change neither
+// races nor stalls the effects.
+TEST(FrameSteps, RefreshesThatBelieTheReportedRatePrevail) {
+    FrameSteps steps;
+    steps.reset(0, 60, false);
+    int i = 0, second = 0;
+    for (; refresh_tick(i, 144) < 1000; ++i) {
+        const std::size_t due = steps.due(refresh_tick(i, 144), refresh_tick(i, 144)).size();
+        ASSERT_LE(due, 1u) << "refresh " << i;
+        second += static_cast<int>(due);
+    }
+    EXPECT_EQ(steps.refreshes_per_step(), 0);
+    // Only the meter's first window steps at the reported rate.
+    EXPECT_LE(second, RefreshMeter::kIntervals + 1 + 60) << "144 Hz kept as a 60 Hz screen too long";
+    second = 0;
+    for (; refresh_tick(i, 144) < 2000; ++i) second += static_cast<int>(steps.due(refresh_tick(i, 144), refresh_tick(i, 144)).size());
+    EXPECT_NEAR(second, 60, 1);
+
+    steps.reset(0, 144, false);
+    for (i = 0; refresh_tick(i, 60) < 1000; ++i) steps.due(refresh_tick(i, 60), refresh_tick(i, 60));
+    EXPECT_EQ(steps.refreshes_per_step(), 1);
+}
+
 TEST(FrameSteps, AJumpStartsTheGridAgainAtItsTarget) {
     FrameSteps steps;
     steps.reset(0, 0, false);
@@ -156,6 +191,9 @@ TEST(RefreshMeter, TellsARateOnlyFromAnEvenRun) {
     EXPECT_EQ(meter.rate_mhz(), 0) << "one interval short";
     meter.add(refresh_tick(RefreshMeter::kIntervals, 75));
     EXPECT_NEAR(meter.rate_mhz(), 75000, 300);
+    meter.clear();
+    for (int i = 0; i <= RefreshMeter::kIntervals; ++i) meter.add(static_cast<std::uint32_t>(i * 16));
+    EXPECT_EQ(meter.rate_mhz(), 62500);
     // A stall among the intervals says nothing about the screen until it has left them.
     std::uint32_t tick = refresh_tick(RefreshMeter::kIntervals, 75) + 500;
     meter.add(tick);
@@ -166,5 +204,30 @@ TEST(RefreshMeter, TellsARateOnlyFromAnEvenRun) {
     meter.add(tick += 14);
     EXPECT_NEAR(meter.rate_mhz(), 1000000 / 13, 1000);
 }
+
+struct EvennessCase {
+    const char* name;
+    std::uint32_t shortest, longest;
+    bool told;
+};
+void PrintTo(const EvennessCase& c, std::ostream* os) {
+    CaseFields{os}("shortest", c.shortest)("longest", c.longest)("told", c.told);
+}
+class MeterEvenness : public ::testing::TestWithParam<EvennessCase> {};
+// Up to half as long again, and 2 ms of reading, is one screen's refresh; beyond, a stall or a miss.
+TEST_P(MeterEvenness, OneOddIntervalAmongTheRest) {
+    RefreshMeter meter;
+    std::uint32_t tick = 0;
+    meter.add(tick);
+    for (int i = 0; i < RefreshMeter::kIntervals; ++i) meter.add(tick += i == 5 ? GetParam().longest : GetParam().shortest);
+    EXPECT_EQ(meter.rate_mhz() > 0, GetParam().told);
+}
+INSTANTIATE_TEST_SUITE_P(Runs, MeterEvenness,
+                         ::testing::Values(EvennessCase{"Jitter60Hz", 15, 18, true}, EvennessCase{"Widest", 10, 17, true},
+                                           EvennessCase{"JustTooWide", 10, 18, false},
+                                           EvennessCase{"MissedRefresh", 16, 33, false},
+                                           EvennessCase{"Jitter144Hz", 6, 7, true},
+                                           EvennessCase{"AllInOneMillisecond", 0, 0, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
