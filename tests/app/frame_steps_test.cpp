@@ -134,6 +134,14 @@ TEST(FrameSteps, ARecordingTakesEveryStepAtAnyRate) {
     EXPECT_EQ(steps.due(5000, 0), (std::vector<std::uint32_t>{5000}));
     EXPECT_TRUE(steps.due(5010, 0).empty());
     EXPECT_EQ(steps.due(5040, 0), (std::vector<std::uint32_t>{5016, 5033}));
+    // At 59 fps, near enough to 60 to be a screen's refresh, the grid still holds.
+    steps.reset(0, 0, true);
+    std::vector<std::uint32_t> times;
+    for (int i = 0; i < 118; ++i)
+        for (std::uint32_t t : steps.due(refresh_tick(i, 59), refresh_tick(i, 59))) times.push_back(t);
+    for (std::size_t k = 0; k < times.size(); ++k) ASSERT_EQ(times[k], k * 1000 / 60) << "step " << k;
+    steps.reset(5000, 60, true);
+    steps.due(5040, 0);
     // A frame a second: all sixty, none dropped as a stall would be.
     const auto& second = steps.due(6040, 0);
     ASSERT_EQ(second.size(), 60u);
@@ -148,6 +156,9 @@ TEST(FrameSteps, AStepIsDueAtItsTimeRoundedDownNotBefore) {
     EXPECT_EQ(steps.due(50, 0), (std::vector<std::uint32_t>{50}));
     EXPECT_EQ(steps.due(99, 0), (std::vector<std::uint32_t>{66, 83}));
     EXPECT_EQ(steps.due(100, 0), (std::vector<std::uint32_t>{100}));
+    steps.reset(0, 0, true);
+    EXPECT_EQ(steps.due(15, 0), (std::vector<std::uint32_t>{0}));
+    EXPECT_EQ(steps.due(16, 0), (std::vector<std::uint32_t>{16}));
 }
 
 // The rate the system reports holds until the refreshes say otherwise, and the change neither
@@ -173,7 +184,53 @@ TEST(FrameSteps, RefreshesThatBelieTheReportedRatePrevail) {
     EXPECT_EQ(steps.refreshes_per_step(), 1);
 }
 
+TEST(FrameSteps, WhatTheSystemReportsHoldsFromTheFirstRefresh) {
+    FrameSteps steps;
+    steps.reset(0, 59, false);
+    EXPECT_EQ(steps.refreshes_per_step(), 1);
+    steps.reset(0, 120, false);
+    EXPECT_EQ(steps.refreshes_per_step(), 2);
+    steps.reset(0, 0, false);
+    EXPECT_EQ(steps.refreshes_per_step(), 0);
+}
+
+TEST(FrameSteps, AResetForgetsTheRefreshesBeforeIt) {
+    FrameSteps steps;
+    steps.reset(0, 0, false);
+    int i = 0;
+    for (; i < 60; ++i) steps.due(refresh_tick(i, 60), refresh_tick(i, 60));
+    ASSERT_EQ(steps.refreshes_per_step(), 1);
+    steps.reset(0, 144, false);
+    steps.due(0, refresh_tick(i, 60));
+    EXPECT_EQ(steps.refreshes_per_step(), 0);
+}
+
+// From the grid into a lock: the first locked step keeps its distance from the grid's last.
+TEST(FrameSteps, ARateThatSettlesOnAMultipleKeepsItsPicturesEven) {
+    FrameSteps steps;
+    steps.reset(0, 0, false);
+    std::uint32_t tick = 0;
+    for (int i = 0; i < 75; ++i) {
+        tick = refresh_tick(i, 75);
+        steps.due(tick, tick);
+    }
+    ASSERT_EQ(steps.refreshes_per_step(), 0);
+    std::vector<int> pattern;
+    for (int i = 1; i <= 120; ++i) {
+        const std::uint32_t now = tick + refresh_tick(i, 120);
+        pattern.push_back(static_cast<int>(steps.due(now, now).size()));
+    }
+    ASSERT_EQ(steps.refreshes_per_step(), 2);
+    for (std::size_t i = 1; i < pattern.size(); ++i)
+        ASSERT_FALSE(pattern[i] && pattern[i - 1]) << "refreshes " << i - 1 << " and " << i << " both stepped";
+}
+
 TEST(FrameSteps, AJumpStartsTheGridAgainAtItsTarget) {
+    FrameSteps locked;
+    locked.reset(0, 120, false);
+    EXPECT_EQ(locked.due(0, 0).size(), 1u);
+    locked.restart(5000);
+    EXPECT_EQ(locked.due(5000, 8), (std::vector<std::uint32_t>{5000})) << "a locked screen draws the jump at once";
     FrameSteps steps;
     steps.reset(0, 0, false);
     steps.due(0, 0);
