@@ -123,8 +123,15 @@ TEST(FrameSteps, AStallMakesUpAFewStepsAndThenKeepsTime) {
     EXPECT_EQ(after.back(), 4000u);
     EXPECT_EQ(after.front(), 3966u);
     int next_second = 0;
-    for (int i = 1; refresh_tick(i, 144) <= 1000; ++i) next_second += static_cast<int>(steps.due(4000 + refresh_tick(i, 144), 0).size());
+    for (int i = 1; refresh_tick(i, 144) <= 1000; ++i) next_second += static_cast<int>(steps.due(4000 + refresh_tick(i, 144), 4000 + refresh_tick(i, 144)).size());
     EXPECT_NEAR(next_second, 60, 1);
+}
+
+TEST(FrameSteps, FourStepsDueDropTheOldest) {
+    FrameSteps steps;
+    steps.reset(0, 144, false);
+    steps.due(0, 0);
+    EXPECT_EQ(steps.due(66, 6), (std::vector<std::uint32_t>{33, 50, 66}));
 }
 
 TEST(FrameSteps, ARecordingTakesEveryStepAtAnyRate) {
@@ -167,10 +174,14 @@ TEST(FrameSteps, RefreshesThatBelieTheReportedRatePrevail) {
     FrameSteps steps;
     steps.reset(0, 60, false);
     int i = 0, second = 0;
+    std::uint32_t last_step = 0;
     for (; refresh_tick(i, 144) < 1000; ++i) {
-        const std::size_t due = steps.due(refresh_tick(i, 144), refresh_tick(i, 144)).size();
-        ASSERT_LE(due, 1u) << "refresh " << i;
-        second += static_cast<int>(due);
+        const auto& due = steps.due(refresh_tick(i, 144), refresh_tick(i, 144));
+        ASSERT_LE(due.size(), 1u) << "refresh " << i;
+        second += static_cast<int>(due.size());
+        // No step of the grid is lost in the change.
+        for (std::uint32_t t : due) ASSERT_LE(t - last_step, 17u) << "refresh " << i;
+        if (!due.empty()) last_step = due.back();
     }
     EXPECT_EQ(steps.refreshes_per_step(), 0);
     // Only the meter's first window steps at the reported rate.
@@ -187,6 +198,8 @@ TEST(FrameSteps, RefreshesThatBelieTheReportedRatePrevail) {
 TEST(FrameSteps, WhatTheSystemReportsHoldsFromTheFirstRefresh) {
     FrameSteps steps;
     steps.reset(0, 59, false);
+    EXPECT_EQ(steps.refreshes_per_step(), 1);
+    steps.reset(0, 61, false);
     EXPECT_EQ(steps.refreshes_per_step(), 1);
     steps.reset(0, 120, false);
     EXPECT_EQ(steps.refreshes_per_step(), 2);
@@ -265,10 +278,11 @@ TEST(RefreshMeter, TellsARateOnlyFromAnEvenRun) {
 struct EvennessCase {
     const char* name;
     std::uint32_t shortest, longest;
+    int at;                     // which interval is the odd one, 0 the oldest
     bool told;
 };
 void PrintTo(const EvennessCase& c, std::ostream* os) {
-    CaseFields{os}("shortest", c.shortest)("longest", c.longest)("told", c.told);
+    CaseFields{os}("shortest", c.shortest)("longest", c.longest)("at", c.at)("told", c.told);
 }
 class MeterEvenness : public ::testing::TestWithParam<EvennessCase> {};
 // Up to half as long again, and 2 ms of reading, is one screen's refresh; beyond, a stall or a miss.
@@ -276,15 +290,18 @@ TEST_P(MeterEvenness, OneOddIntervalAmongTheRest) {
     RefreshMeter meter;
     std::uint32_t tick = 0;
     meter.add(tick);
-    for (int i = 0; i < RefreshMeter::kIntervals; ++i) meter.add(tick += i == 5 ? GetParam().longest : GetParam().shortest);
+    for (int i = 0; i < RefreshMeter::kIntervals; ++i) meter.add(tick += i == GetParam().at ? GetParam().longest : GetParam().shortest);
     EXPECT_EQ(meter.rate_mhz() > 0, GetParam().told);
 }
 INSTANTIATE_TEST_SUITE_P(Runs, MeterEvenness,
-                         ::testing::Values(EvennessCase{"Jitter60Hz", 15, 18, true}, EvennessCase{"Widest", 10, 17, true},
-                                           EvennessCase{"JustTooWide", 10, 18, false},
-                                           EvennessCase{"MissedRefresh", 16, 33, false},
-                                           EvennessCase{"Jitter144Hz", 6, 7, true},
-                                           EvennessCase{"AllInOneMillisecond", 0, 0, false}),
+                         ::testing::Values(EvennessCase{"Jitter60Hz", 15, 18, 5, true},
+                                           EvennessCase{"Widest", 10, 17, 5, true},
+                                           EvennessCase{"JustTooWide", 10, 18, 5, false},
+                                           EvennessCase{"MissedRefresh", 16, 33, 5, false},
+                                           EvennessCase{"MissedRefreshOldest", 16, 33, 0, false},
+                                           EvennessCase{"MissedRefreshNewest", 16, 33, RefreshMeter::kIntervals - 1, false},
+                                           EvennessCase{"Jitter144Hz", 6, 7, 5, true},
+                                           EvennessCase{"AllInOneMillisecond", 0, 0, 5, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
