@@ -136,6 +136,7 @@ void TfrmMain::DXTimerTimer() {
     }
     if (failure) std::rethrow_exception(failure);
 }
+
 bool TfrmMain::set_effect_at(std::uint32_t show_time) {
     std::int32_t kind = 0, param = 0;
     in_force_ = -1;
