@@ -976,8 +976,10 @@ TEST(Fonts, BrowserTableNamesTheFilesFontconfigPicks) {
     if (!std::filesystem::is_directory("/usr/share/wine/fonts")) GTEST_SKIP() << "Wine's fonts are not installed";
     for (const BundledFont& row : kBundledFonts) {
         for (bool bold : {false, true}) {
+            const char* bundled = bold ? row.bold : row.regular;
+            if (!bundled) continue;  // a weight the show never asks for
             const std::string file = get_font(row.name, 12, bold).file();
-            EXPECT_EQ(std::filesystem::path(file).filename().string(), bold ? row.bold : row.regular)
+            EXPECT_EQ(std::filesystem::path(file).filename().string(), bundled)
                 << row.name << (bold ? " bold" : "") << " resolved to " << file;
         }
     }
