@@ -1,8 +1,8 @@
 // The font files the browser build carries (and the Windows build keeps beside the program),
 // one row per face name the show asks for, with the files fontconfig picks for those names on
 // Linux (DejaVu, Liberation and Wine's fonts), so that the builds draw the same glyphs. A
-// weight the show never asks for has no file: the sites carry only reachable fonts. Native
-// tests hold the table to fontconfig's choices and to the show's requests.
+// weight the show never asks for has no file, so that neither carries a font nothing draws
+// with. Native tests hold the table to fontconfig's choices and to the show's requests.
 #pragma once
 
 #include <string_view>

@@ -59,9 +59,19 @@ INSTANTIATE_TEST_SUITE_P(Cases, BundledFontLookup,
                                            LookupCase{"Generic", "sans-serif", true, "DejaVuSans-Bold.ttf"},
                                            LookupCase{"Prefix", "Verdan", false, nullptr},
                                            LookupCase{"Longer", "Verdanas", false, nullptr},
+                                           LookupCase{"FirstLetter", "Xerdana", false, nullptr},
+                                           LookupCase{"LastLetter", "Verdanx", false, nullptr},
                                            LookupCase{"Empty", "", false, nullptr},
                                            LookupCase{"NotBundled", "MS Sans Serif", false, nullptr}),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// The name is a view: what follows it in the text it is cut from is not part of it.
+TEST(BundledFontLookup, ReadsOnlyTheNamesOwnCharacters) {
+    const std::string_view text = "Verdana Bold";
+    ASSERT_NE(bundled_font_file(text.substr(0, 7), false), nullptr);
+    EXPECT_STREQ(bundled_font_file(text.substr(0, 7), false), "DejaVuSans.ttf");
+    EXPECT_EQ(bundled_font_file(text, false), nullptr);
+}
 
 // A scratch folder for the converter's output.
 class SiteFonts : public ::testing::Test {

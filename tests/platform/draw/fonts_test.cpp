@@ -970,6 +970,20 @@ TEST(Fonts, FolderAddedLaterServesNamesAskedBefore) {
 
 } // namespace
 
+// The hook sees every request as asked, the repeated one answered from the cache too, and
+// nothing once cleared.
+TEST(Fonts, RequestHookSeesEveryCallUntilCleared) {
+    std::vector<std::pair<std::string, bool>> seen;
+    set_font_request_hook([&](std::string_view name, bool bold) { seen.emplace_back(name, bold); });
+    get_font("Courier New", 9, true);
+    get_font("Courier New", 9, true);
+    get_font("no such face", 12, false);
+    set_font_request_hook({});
+    get_font("Verdana", 8, false);
+    EXPECT_EQ(seen, (std::vector<std::pair<std::string, bool>>{
+                        {"Courier New", true}, {"Courier New", true}, {"no such face", false}}));
+}
+
 // The browser build has no fontconfig: it draws with the files its table names. Those must
 // be the files fontconfig picks here, or the two builds draw different glyphs.
 TEST(Fonts, BrowserTableNamesTheFilesFontconfigPicks) {
