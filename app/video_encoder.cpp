@@ -1,6 +1,5 @@
 #include "video_encoder.h"
 
-#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -50,10 +49,11 @@ const Container& container_of(const std::string& file_name) {
 // "file:" keeps ffmpeg from reading a name as an option ("-x.mp4") or a protocol ("pipe:1.mp4").
 std::string file_url(const std::string& path) { return "file:" + path; }
 
-// 0x00BBGGRR for every RGB565 value, made once.
-const std::array<std::uint32_t, 65536>& rgb_of_565() {
-    static const std::array<std::uint32_t, 65536> table = [] {
-        std::array<std::uint32_t, 65536> t{};
+// 0x00BBGGRR for every RGB565 value, made once, when first needed: held in the heap, the
+// compiler cannot fold it into the program file as 256 KB of constants.
+const std::vector<std::uint32_t>& rgb_of_565() {
+    static const std::vector<std::uint32_t> table = [] {
+        std::vector<std::uint32_t> t(65536);
         for (std::uint32_t p = 0; p < t.size(); ++p) t[p] = Rgb565::unpack(static_cast<std::uint16_t>(p));
         return t;
     }();

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -45,6 +46,9 @@ public:
 // missing name falls back to a similar installed face (sans for unknown names).
 // Never fails: without any usable font file it gives a face that draws nothing.
 FontFace& get_font(std::string_view name, int points, bool bold);
+// Tests: sees the name and weight of every get_font call; an empty function stops it.
+using FontRequestHook = std::function<void(std::string_view name, bool bold)>;
+void set_font_request_hook(FontRequestHook hook);
 // Em size in pixels for a size in points at 96 dpi, rounded half up (8 -> 11), 1..1000.
 int points_to_pixels(int points);
 // Let get_font also find the font files (.ttf, .otf, .ttc) of a folder, bitmap-only

@@ -28,13 +28,16 @@ test=(
   ffmpeg sox
   # the compiler cache every native build of test.sh goes through (scripts/cache.sh)
   ccache
+  # the site's fonts are checked as scripts/ttf_to_woff.py makes them
+  python3
 )
 docs=(webp)
 # The release files (scripts/release.sh): the Debian package's tools and its checker.
 release=(debhelper dpkg-dev lintian)
 # The browser build and its tests (scripts/build_web.sh, tests/web/test_web.sh): emscripten with its
-# compiler and optimiser, and Chromium to play the page headless.
-web=(emscripten binaryen clang lld chromium nodejs)
+# compiler and optimiser, Python for the fonts' WOFF (scripts/ttf_to_woff.py), and Chromium to
+# play the page headless.
+web=(emscripten binaryen clang lld python3 chromium nodejs)
 # The Windows program (scripts/build_windows.sh, tests/windows/test_windows.sh): MinGW-w64 with POSIX
 # threads and its resource compiler, the libraries' Debian sources (dpkg-dev), zip, and Wine,
 # Xvfb, the X tools and ffmpeg (to read a screenshot) to run and watch it.

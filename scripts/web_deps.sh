@@ -20,8 +20,8 @@ export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 # Newer node's own fetch cannot load a .wasm by path, as emscripten 3.1.6 asks it to.
 export NODE_OPTIONS="${NODE_OPTIONS:-} --no-experimental-fetch"
 # libopenmpt catches its own exceptions (a damaged module), so it needs catching support; it
-# is built at -O1 to shorten its long compile (130 heavy C++ files): mixing one module needs
-# little speed.
+# is built for size (-Os: 145 KB less program than -O1, in about the same compile time): mixing
+# one module needs little speed, and every loader stays, for a module dropped on the page.
 cflags="-O2"
 packages=(zlib libpng1.6 freetype libopenmpt)
 source "$here/cache.sh"
@@ -37,6 +37,37 @@ key=$(
   cmake --version | sed -n 1p
   echo "script $(sha256sum <"$here/web_deps.sh" | cut -c1-64)"
 )
+
+# FreeType with only what the site's fonts use, 350 KB less program: TrueType outlines and
+# bitmaps, hinted by the bytecode interpreter or, for a font without instructions (Wine's
+# Tahoma), the autofitter; drawn smooth or mono; read from WOFF through zlib. With the other
+# modules removed every glyph of every bundled font draws the same, at every size the show
+# uses, bold or not.
+freetype_config() {
+  mkdir -p "$deps/build/freetype-config"
+  cat >"$deps/build/freetype-config/web_ftmodule.h" <<'MODULES'
+FT_USE_MODULE( FT_Module_Class, autofit_module_class )
+FT_USE_MODULE( FT_Driver_ClassRec, tt_driver_class )
+FT_USE_MODULE( FT_Module_Class, sfnt_module_class )
+FT_USE_MODULE( FT_Renderer_Class, ft_smooth_renderer_class )
+FT_USE_MODULE( FT_Renderer_Class, ft_raster1_renderer_class )
+MODULES
+  # No variable, colour or SVG fonts, no Mac resource forks, no glyph names.
+  cat >"$deps/build/freetype-config/web_ftoption.h" <<'OPTIONS'
+#include <freetype/config/ftoption.h>
+#undef FT_CONFIG_OPTION_USE_LZW
+#undef FT_CONFIG_OPTION_POSTSCRIPT_NAMES
+#undef FT_CONFIG_OPTION_ADOBE_GLYPH_LIST
+#undef FT_CONFIG_OPTION_MAC_FONTS
+#undef FT_CONFIG_OPTION_GUESSING_EMBEDDED_RFORK
+#undef FT_CONFIG_OPTION_INCREMENTAL
+#undef FT_CONFIG_OPTION_SVG
+#undef TT_CONFIG_OPTION_COLOR_LAYERS
+#undef TT_CONFIG_OPTION_POSTSCRIPT_NAMES
+#undef TT_CONFIG_OPTION_GX_VAR_SUPPORT
+#undef TT_CONFIG_OPTION_BDF
+OPTIONS
+}
 
 done_stamp() { [[ -f "$deps/stamps/$1" ]]; }
 mark_done() { touch "$deps/stamps/$1"; }
@@ -66,8 +97,10 @@ build_libraries() {
 
   if ! done_stamp freetype; then
     rm -rf "$deps/build/freetype"
+    freetype_config
     emcmake cmake -Wno-dev -S "$deps/src/freetype" -B "$deps/build/freetype" -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_C_FLAGS="$cflags" \
+      -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" \
+      -DCMAKE_C_FLAGS="$cflags -I$deps/build/freetype-config -DFT_CONFIG_MODULES_H='<web_ftmodule.h>' -DFT_CONFIG_OPTIONS_H='<web_ftoption.h>'" \
       -DBUILD_SHARED_LIBS=OFF -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_HARFBUZZ=ON \
       -DFT_DISABLE_BROTLI=ON -DFT_DISABLE_PNG=ON \
       `# the zlib above: without it FreeType compiles in a copy of its own, whose symbols clash` \
@@ -80,7 +113,7 @@ build_libraries() {
   if ! done_stamp libopenmpt; then
     rm -rf "$deps/build/libopenmpt" && mkdir -p "$deps/build/libopenmpt"
     (cd "$deps/build/libopenmpt" &&
-     CXXFLAGS="-O1 -fexceptions" CFLAGS="$cflags" LDFLAGS="-fexceptions" \
+     CXXFLAGS="-Os -fexceptions" CFLAGS="$cflags" LDFLAGS="-fexceptions" \
      emconfigure "$deps/src/libopenmpt/configure" --prefix="$prefix" \
        --enable-static --disable-shared \
        --disable-openmpt123 --disable-examples --disable-tests --disable-doxygen-doc \

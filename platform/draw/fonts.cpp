@@ -486,7 +486,17 @@ int points_to_pixels(int points) {
     return static_cast<int>(std::clamp<long long>(px, 1, kMaxPixels));
 }
 
+namespace {
+FontRequestHook& request_hook() {
+    static FontRequestHook hook;
+    return hook;
+}
+}  // namespace
+
+void set_font_request_hook(FontRequestHook hook) { request_hook() = std::move(hook); }
+
 FontFace& get_font(std::string_view name, int points, bool bold) {
+    if (const FontRequestHook& hook = request_hook()) hook(name, bold);
     return FontLibrary::instance().get(name, points_to_pixels(points), bold);
 }
 

@@ -1,5 +1,7 @@
 // Font files in the browser: no fontconfig there, so a fixed table names the bundled file for
-// each face the show uses, and every other name gets the sans-serif row.
+// each face the show uses, and every other name gets the sans-serif row. The site carries each
+// file as WOFF (web/CMakeLists.txt): the same tables, compressed, which FreeType reads as the
+// .ttf itself.
 #include <emscripten.h>
 
 #include <set>
@@ -13,20 +15,16 @@ namespace {
 // Where the page writes the bundled fonts before the show starts.
 constexpr const char* kFontDir = "/fonts/";
 
-bool same_name(std::string_view a, std::string_view b) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i])) return false;
-    return true;
+std::string site_name(std::string_view ttf) {
+    return std::string(ttf.substr(0, ttf.rfind('.'))) + ".woff";
 }
 
 class TableFinder final : public FontFinder {
 public:
     FontFile find(std::string_view name, bool bold) override {
-        for (const BundledFont& row : kBundledFonts)
-            if (same_name(row.name, name)) return {std::string(kFontDir) + (bold ? row.bold : row.regular), 0};
-        return {};  // the caller falls back to "sans-serif"
+        const char* file = bundled_font_file(name, bold);
+        if (!file) return {};  // the caller falls back to "sans-serif"
+        return {kFontDir + site_name(file), 0};
     }
     // The page has no font folders of its own to offer.
     int add_dir(const std::string&) override { return 0; }
@@ -40,7 +38,9 @@ std::unique_ptr<FontFinder> make_font_finder() { return std::make_unique<TableFi
 extern "C" EMSCRIPTEN_KEEPALIVE const char* web_font_files() {
     static const std::string list = [] {
         std::set<std::string> files;
-        for (const BundledFont& row : kBundledFonts) files.insert({row.regular, row.bold});
+        for (const BundledFont& row : kBundledFonts)
+            for (const char* file : {row.regular, row.bold})
+                if (file) files.insert(site_name(file));
         std::string out;
         for (const std::string& f : files) out += f + "\n";
         return out;

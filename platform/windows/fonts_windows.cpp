@@ -70,8 +70,7 @@ public:
                 best = &f;
         }
         if (best) return {best->file, best->index};
-        for (const BundledFont& row : kBundledFonts)
-            if (lower(row.name) == key) return {bundled_ + (bold ? row.bold : row.regular), 0};
+        if (const char* file = bundled_font_file(name, bold)) return {bundled_ + file, 0};
         return {};  // the caller falls back to "sans-serif"
     }
 

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -14,9 +15,11 @@
 #include <gtest/gtest.h>
 
 #include "UEfekty.h"
+#include "bundled_fonts.h"
 #include "case_print.h"
 #include "clock.h"
 #include "display.h"
+#include "fonts.h"
 #include "message_box.h"
 #include "paths.h"
 #include "random.h"
@@ -395,6 +398,50 @@ TEST_F(UMain, ShutdownWithoutDisplayLeavesCursorAlone) {
     EXPECT_EQ(display_.cursor_shown, 0);
     EXPECT_EQ(log_of("FreeSong").size(), 1u);
     EXPECT_EQ(log_of("Close").size(), 1u);
+}
+
+// The fonts the browser and Windows builds carry are exactly those the show can ask for:
+// every name and weight asked has a bundled file of its own (else the browser draws it in
+// sans-serif), and every bundled file is reached. Each effect runs after each other one (an
+// effect keeps the weight the last one left on the surface), with the FPS line on and off, in
+// author mode for the status line.
+TEST_F(UMain, ShowAsksForEveryBundledFontAndOnlyThose) {
+    std::filesystem::copy_file(std::filesystem::path(TOLVIK_BIN_DIR) / "Napisy.dat", dir_ / "Napisy.dat");
+    set_effect_factory({});
+    std::set<std::pair<std::string, bool>> asked;
+    set_font_request_hook([&](std::string_view name, bool bold) { asked.emplace(name, bold); });
+    std::string timeline;
+    std::vector<std::pair<std::uint32_t, bool>> frames;  // show time, FPS line
+    std::uint32_t t = 0;
+    for (bool fps : {false, true})
+        for (int first = 1; first <= 10; ++first)
+            for (int second = 1; second <= 10; ++second)
+                for (int kind : {first, second}) {
+                    timeline += std::to_string(t) + " " + std::to_string(kind) + " 0\n";
+                    frames.emplace_back(t, fps);
+                    t += 100;
+                }
+    std::ofstream(dir_ / kTimelineFileName, std::ios::binary) << timeline;
+    form_ = std::make_unique<TfrmMain>(display_, [this] { ++closes_; });
+    form_->set_controls({.start = 0, .author = true});
+    display_.Initialize();
+    form_->DXDrawInitialize();
+    for (const auto& [time, fps] : frames) {
+        form_->ShowFps = fps;
+        frame_at(time);
+    }
+    set_font_request_hook({});
+
+    std::set<std::string> reached, bundled;
+    for (const auto& [name, bold] : asked) {
+        const char* file = bundled_font_file(name, bold);
+        EXPECT_NE(file, nullptr) << name << (bold ? " bold" : "") << " is asked for but not bundled";
+        if (file) reached.insert(file);
+    }
+    for (const BundledFont& row : kBundledFonts)
+        for (const char* file : {row.regular, row.bold})
+            if (file) bundled.insert(file);
+    EXPECT_EQ(reached, bundled) << "a bundled font that nothing asks for only makes the download bigger";
 }
 
 struct LoadCase {

@@ -518,7 +518,13 @@ class Runner:
             # Back to the original text and object; the object is made newer than the
             # libraries so the next build only re-archives and relinks.
             path.write_bytes(original)
-            os.utime(path, ns=(stat.st_atime_ns, stat.st_mtime_ns))
+            if obj is None:
+                # A header (or a source without one object): what includes it was compiled
+                # with the mutant, and the next mutant would be linked with that. The file,
+                # left newer than those objects, is built into them again.
+                self.build_tests(timeout=600)
+            else:
+                os.utime(path, ns=(stat.st_atime_ns, stat.st_mtime_ns))
             if saved is not None:
                 obj.write_bytes(saved)
                 os.utime(obj)

@@ -970,14 +970,30 @@ TEST(Fonts, FolderAddedLaterServesNamesAskedBefore) {
 
 } // namespace
 
+// The hook sees every request as asked, the repeated one answered from the cache too, and
+// nothing once cleared.
+TEST(Fonts, RequestHookSeesEveryCallUntilCleared) {
+    std::vector<std::pair<std::string, bool>> seen;
+    set_font_request_hook([&](std::string_view name, bool bold) { seen.emplace_back(name, bold); });
+    get_font("Courier New", 9, true);
+    get_font("Courier New", 9, true);
+    get_font("no such face", 12, false);
+    set_font_request_hook({});
+    get_font("Verdana", 8, false);
+    EXPECT_EQ(seen, (std::vector<std::pair<std::string, bool>>{
+                        {"Courier New", true}, {"Courier New", true}, {"no such face", false}}));
+}
+
 // The browser build has no fontconfig: it draws with the files its table names. Those must
 // be the files fontconfig picks here, or the two builds draw different glyphs.
 TEST(Fonts, BrowserTableNamesTheFilesFontconfigPicks) {
     if (!std::filesystem::is_directory("/usr/share/wine/fonts")) GTEST_SKIP() << "Wine's fonts are not installed";
     for (const BundledFont& row : kBundledFonts) {
         for (bool bold : {false, true}) {
+            const char* bundled = bold ? row.bold : row.regular;
+            if (!bundled) continue;  // a weight the show never asks for
             const std::string file = get_font(row.name, 12, bold).file();
-            EXPECT_EQ(std::filesystem::path(file).filename().string(), bold ? row.bold : row.regular)
+            EXPECT_EQ(std::filesystem::path(file).filename().string(), bundled)
                 << row.name << (bold ? " bold" : "") << " resolved to " << file;
         }
     }
