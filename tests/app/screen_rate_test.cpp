@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -30,13 +31,16 @@ namespace {
 constexpr std::uint32_t kTick0 = 4294960000u;  // the counter wraps during the run
 
 // Counts its steps and draws the count, so that a picture drawn again differs from one shown again.
+// Fails halfway through the step numbered failing_step, its picture begun.
 struct StepCounter : TCustomEfekt {
-    explicit StepCounter(std::vector<std::uint32_t>& ticks) : ticks_(ticks) {}
+    StepCounter(std::vector<std::uint32_t>& ticks, const std::size_t& failing_step) : ticks_(ticks), failing_(failing_step) {}
     void Update(std::uint32_t tick) override { ticks_.push_back(tick - kTick0); }
     void Render(TDirectDrawSurface& s) override {
         s.pixels().set_pixel(static_cast<int>(ticks_.size() % 800), 300, RGB(255, 255, 255));
+        if (ticks_.size() == failing_) throw std::runtime_error("step failed");
     }
     std::vector<std::uint32_t>& ticks_;
+    const std::size_t& failing_;
 };
 
 bool same(const Picture& a, const Picture& b) {
@@ -57,7 +61,7 @@ protected:
         set_virtual_tick(kTick0);
         set_sound_backend(sound_.get());
         set_effect_factory([this](std::int32_t, std::int32_t) -> std::unique_ptr<TCustomEfekt> {
-            return std::make_unique<StepCounter>(steps_);
+            return std::make_unique<StepCounter>(steps_, failing_step_);
         });
     }
     void TearDown() override {
@@ -89,6 +93,7 @@ protected:
     }};
     std::unique_ptr<TfrmMain> form_;
     std::vector<std::uint32_t> steps_;  // the show time of every Update
+    std::size_t failing_step_ = 0;      // none
 };
 
 struct RateCase {
@@ -168,6 +173,35 @@ TEST_F(ScreenRate, ARefreshBetweenStepsShowsTheLastPictureWithItsLinesDrawnAfres
     EXPECT_EQ(steps_.size(), 2u);
     EXPECT_NE(shown_[2].get_pixel(2, 300), 0u);
     EXPECT_TRUE(same(shown_[3], shown_[2]));
+}
+
+TEST_F(ScreenRate, AFailedStepShowsNothingOfItsHalfDrawnPicture) {
+    keep_shown_ = true;
+    failing_step_ = 2;
+    start(120);
+    refresh_at(0);
+    refresh_at(8);
+    ASSERT_EQ(display_.flips, 2);
+    EXPECT_THROW(refresh_at(16), std::runtime_error);
+    EXPECT_NO_THROW(refresh_at(25));  // between steps: the half picture is not shown again either
+    EXPECT_EQ(display_.flips, 2);
+    refresh_at(33);
+    EXPECT_EQ(display_.flips, 3);
+    EXPECT_NE(shown_.back().get_pixel(3, 300), 0u);
+    EXPECT_EQ(shown_.back().get_pixel(2, 300), 0u);
+}
+
+// At 30 Hz two steps fall in each refresh; one that fails costs only its own picture.
+TEST_F(ScreenRate, AFailedStepAmongSeveralCostsOnlyItsOwnPicture) {
+    keep_shown_ = true;
+    failing_step_ = 2;
+    start(30);
+    refresh_at(0);
+    EXPECT_THROW(refresh_at(33), std::runtime_error) << "the failure is still reported";
+    ASSERT_EQ(steps_.size(), 3u);
+    ASSERT_EQ(display_.flips, 2);
+    EXPECT_NE(shown_.back().get_pixel(3, 300), 0u);
+    EXPECT_EQ(shown_.back().get_pixel(2, 300), 0u);
 }
 
 }  // namespace
