@@ -74,8 +74,9 @@ bool saturated_red(const LinearRgb& c) {
 // A transition is a swing of the region's value between two turning points. A swing runs from
 // its anchor (the last turning point); its far end is the value farthest from the anchor so far.
 // The swing turns when the value comes back from the far end, towards the anchor, by at least the
-// change: the far end becomes the next anchor. Small wiggles on the way thus neither end a swing
-// nor count, and a rise made of small steps with dips between adds up. A swing counts once, in
+// change, or past the anchor farther than the far end (a first swing still short of the change):
+// the far end becomes the next anchor. Small wiggles on the way thus neither end a swing nor
+// count, and a rise made of small steps with dips between adds up. A swing counts once, in
 // the first frame in which its value is the change away from its anchor (10 % luminance, or more
 // than 0.2 in u'v') and the anchor or that value qualifies (the darker image below 0.8; a
 // saturated red at either end). Successive swings run in opposing directions, so two
@@ -87,11 +88,12 @@ bool TransitionCounter::add(const RegionState& state) {
         return false;
     }
     const double back = (state.x - far_.x) * (anchor_.x - far_.x) + (state.y - far_.y) * (anchor_.y - far_.y);
-    if (back > 0 && reaches(distance(state, far_))) {
+    const bool farther = distance(state, anchor_) > distance(far_, anchor_);
+    if (back > 0 && (farther || reaches(distance(state, far_)))) {
         anchor_ = far_;
         far_ = state;
         counted_ = false;
-    } else if (distance(state, anchor_) > distance(far_, anchor_)) {
+    } else if (farther) {
         far_ = state;
     }
     if (counted_ || !reaches(distance(state, anchor_)) || !(anchor_.qualifies || state.qualifies)) return false;

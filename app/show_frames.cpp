@@ -11,22 +11,25 @@
 
 namespace {
 
-// The process-wide hooks and the show's shared state go back however the run ends.
-struct ShowGuard {
-    TfrmMain* form = nullptr;
-    ~ShowGuard() {
-        reset_effects_unit();
-        if (form) form->Destroy();
+// The process-wide hooks go back however the run ends, once the window has shut down (its
+// destructor frees the song through the offline sound).
+struct HookGuard {
+    ~HookGuard() {
         set_error_box_hook({});
         set_sound_backend(nullptr);
         use_real_clock();
     }
+};
+// The host releases the effects before the window shuts down.
+struct EffectsGuard {
+    ~EffectsGuard() { reset_effects_unit(); }
 };
 
 }  // namespace
 
 ShowFrames run_show_frames(int fps, std::uint32_t until_ms, const ShowFrameConsumer& consumer) {
     ShowFrames result;
+    HookGuard hooks;
     std::uint32_t show_ms = 0;
     set_virtual_tick(0);
     std::unique_ptr<OfflineSoundBackend> sound = make_offline_sound_backend();
@@ -39,7 +42,7 @@ ShowFrames run_show_frames(int fps, std::uint32_t until_ms, const ShowFrameConsu
     });
     bool closed = false;
     TfrmMain form(*display, [&] { closed = true; });
-    ShowGuard guard{&form};
+    EffectsGuard effects;
     display->Initialize();
     form.DXDrawInitialize();
     for (std::uint64_t k = 0;; ++k) {

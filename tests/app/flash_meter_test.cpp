@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,10 @@ const std::vector<SequenceCase> kSequences = {
     {"DarkerBelowPointEightFlashes", "grey 220 (0.73) against white", alternate(RGB(220, 220, 220), kWhite, 8), 8, 0},
     {"ChangeBelowTenPercentIsNoFlash", "black against luminance 0.08", alternate(kBlack, grey_with_luminance(0.08), 8), 0, 0},
     {"SmallSquareIsAveragedAway", "white 40 x 40 on black: 3 % of a region", alternate(kBlack, kWhite, 8, 380, 280, 40, 40), 0, 0},
+    {"TopLeftCellIsMeasured", "white 133 x 100 in the corner, inside the first region only",
+     alternate(kBlack, kWhite, 8, 0, 0, 133, 100), 8, 0},
+    {"BottomRightCellIsMeasured", "red 134 x 100 in the corner, inside the last region only",
+     alternate(kBlack, kRed, 8, 666, 500, 134, 100), 0, 8},
     {"QuarterRegionAcrossFourRegionsOfATilingCounts", "white 133 x 100 centred where four tiling regions meet",
      alternate(kBlack, kWhite, 8, 200, 150, 133, 100), 8, 0},
     {"WigglesNeitherCountNorSplit", "black and white three times a second, each side wobbling by 0.04",
@@ -114,7 +119,6 @@ TEST_P(FlashSequence, CountsTheMostTransitionsInASecond) {
     }
     EXPECT_EQ(meter.most_transitions(Kind::General), c.general);
     EXPECT_EQ(meter.most_transitions(Kind::Red), c.red);
-    EXPECT_EQ(meter.most_transitions(Kind::General) > flash::kMostTransitions, c.general > flash::kMostTransitions);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FlashSequence, ::testing::ValuesIn(kSequences),
@@ -136,6 +140,7 @@ const std::vector<SwingCase> kSwings = {
     {"SmallDipNeitherTurnsNorCounts", {0, 0.3, 0.25, 0.3, 0}, {1, 4}},
     {"TurnsAtTheFarEndNotTheStart", {0.5, 0.55, 0.46, 0.44}, {3}},
     {"BackPastTheAnchorIsANewSwing", {0.3, 0.1, 0.55}, {1, 2}},
+    {"ShortFirstSwingTurnsPastTheAnchor", {0.5, 0.53, 0.46, 0.42}, {3}},
     {"BothAboveDarkerLimitNever", {0.82, 0.97, 0.82, 0.97}, {}},
     {"DarkerAnchorSuffices", {0.75, 0.95, 0.75}, {1, 2}},
     {"FallCountsWhenItGoesBelowTheLimit", {0.85, 1.0, 0.88, 0.82, 0.79}, {4}},
@@ -164,6 +169,18 @@ TEST(FlashSwingsRed, MoreThanTheChangeInTwoDimensions) {
     EXPECT_FALSE(counter.add({0.2001, 0.3, false})) << "sideways, farther from the anchor: the same swing";
     EXPECT_FALSE(counter.add({0, 0.3, false})) << "turned, but neither end saturated";
     EXPECT_TRUE(counter.add({0, 0, true})) << "back to the saturated red";
+}
+
+TEST(FlashSwingsRed, TurnsAlongEitherAxisButNotSideways) {
+    flash::TransitionCounter along_v(flash::kChromaChange, false);
+    EXPECT_FALSE(along_v.add({0.3, 0, true}));
+    EXPECT_TRUE(along_v.add({0.3, 0.3, false}));
+    EXPECT_TRUE(along_v.add({0.3, 0.05, true})) << "back by 0.25 in v alone";
+
+    flash::TransitionCounter sideways(flash::kChromaChange, false);
+    EXPECT_FALSE(sideways.add({0, 0, true}));
+    EXPECT_TRUE(sideways.add({0.25, 0, false}));
+    EXPECT_FALSE(sideways.add({0.25, 0.25, true})) << "at right angles and farther from the anchor: still the first swing";
 }
 
 // Reference colours: sRGB primaries and white in u'v', and their luminance.

@@ -12,9 +12,11 @@
 #include <gtest/gtest.h>
 
 #include "case_print.h"
+#include "UEfekty.h"
 #include "clock.h"
 #include "paths.h"
 #include "random.h"
+#include "sound.h"
 
 namespace {
 
@@ -37,6 +39,7 @@ const std::vector<RunCase> kRuns = {
     {"EndCueBetweenFrames", "0 1 0\n100 100 0\n", 25, 0xFFFFFFFFu, {0, 40, 80, 120}, true, 0},
     {"LimitFirst", "0 1 0\n100 100 0\n", 60, 50, {0, 16, 33, 50}, false, 0},
     {"LimitBetweenFrames", "0 1 0\n", 60, 49, {0, 16, 33}, false, 0},
+    {"OneFrameASecond", "0 1 0\n", 1, 3000, {0, 1000, 2000, 3000}, false, 0},
     {"BadLineBoxedThenRuns", "0 1 0\n40 100 0\nx\n", 50, 0xFFFFFFFFu, {0, 20, 40}, true, 1},
 };
 
@@ -61,9 +64,11 @@ TEST_P(ShowFramesRun, HandsOverEveryFrameAtItsShowTime) {
     std::ofstream(dir_ / "Efekty.dat", std::ios::binary) << c.timeline;
     std::vector<std::uint32_t> times;
     int drawn = 0;
+    const SoundBackend* before = &sound_backend();
     const ShowFrames run = run_show_frames(c.fps, c.until_ms, [&](std::uint32_t t, const Picture& frame) {
         times.push_back(t);
         EXPECT_EQ(GetTickCount(), t) << "the virtual clock reads the frame's show time";
+        EXPECT_NE(dynamic_cast<OfflineSoundBackend*>(&sound_backend()), nullptr) << "no sound device is opened";
         for (int y = 0; y < frame.height(); y += 7)
             for (int x = 0; x < frame.width(); x += 7) drawn += frame.get_pixel(x, y) != 0;
     });
@@ -74,6 +79,8 @@ TEST_P(ShowFramesRun, HandsOverEveryFrameAtItsShowTime) {
     EXPECT_EQ(run.boxes.size(), c.boxes);
     EXPECT_GT(drawn, 0) << "the noise effect drew";
     EXPECT_FALSE(virtual_clock_active()) << "the real clock is back";
+    EXPECT_EQ(&sound_backend(), before) << "the sound backend is back";
+    EXPECT_EQ(CurrentEffect, nullptr) << "the effects unit is emptied";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ShowFramesRun, ::testing::ValuesIn(kRuns), [](const auto& info) { return std::string(info.param.name); });
