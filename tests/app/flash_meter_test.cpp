@@ -263,6 +263,10 @@ TEST(FlashMeterWindows, HalfOpenSecondBeginningInTheSpan) {
     EXPECT_EQ(later->most_transitions(Kind::General, 1150, 1151), 2);
     EXPECT_EQ(later->most_transitions(Kind::General, 1400), 0);
     EXPECT_EQ(later->most_transitions(Kind::Red), 0);
+
+    const auto apart = meter_with({1000, 1100, 2050, 2080});
+    EXPECT_EQ(apart->most_transitions(Kind::General, 1000, 1100), 2) << "a window beginning at 1100 is the next span's";
+    EXPECT_EQ(apart->most_transitions(Kind::General, 1000, 1101), 3);
 }
 
 }  // namespace

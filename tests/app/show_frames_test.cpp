@@ -51,6 +51,7 @@ protected:
         std::filesystem::create_directories(dir_);
         set_data_directory(dir_.string());
         seed_random(1);
+        set_sound_backend(nullptr);         // the device, whatever an earlier test left
     }
     void TearDown() override {
         set_data_directory("");
