@@ -84,6 +84,8 @@ function dropPart(file, target) {
     const notice = document.getElementById('notice');
     const stage = document.getElementById('stage');
     const box = document.getElementById('box');
+    // Beside the start notice only: once the show has begun it has been read.
+    const caution = document.getElementById('caution');
     const seed = number('seed'), startMs = number('start') ?? 0;
     if (params.get('scale') === 'linear') canvas.classList.add('smooth');
     // waiting: for the start gesture; box: the error box is open; running; ended.
@@ -109,6 +111,7 @@ function dropPart(file, target) {
     // Show time and music start together, on the viewer's gesture (browsers allow sound only then).
     function start() {
       say('');
+      caution.hidden = true;
       if (tolvik.audioContext && tolvik.audioContext.state === 'suspended') tolvik.audioContext.resume();
       if (tolvik._web_start(seed !== null ? 1 : 0, seed ?? 0, startMs) !== 0) {
         state = 'ended';
@@ -188,6 +191,7 @@ function dropPart(file, target) {
     });
 
     say('Click or press a key to start');
+    caution.hidden = false;
   }
 
   function benchPage(tolvik) {

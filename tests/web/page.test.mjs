@@ -8,6 +8,8 @@ const site = resolve(process.env.TOLVIK_SITE || new URL('../../build-web/site', 
 const START = 'Click or press a key to start';
 const END = 'The end — press a key to watch again';
 const BOX_TEXT = 'Jakiś błąd podczas wczytywania Efekty.dat :(';
+// The flashing notice beside the start notice ('' while hidden); its wording is checked by Docs.FlashingNotice.
+const caution = (page) => page.$eval('#caution', (c) => (c.hidden ? '' : c.textContent));
 
 let server, chromium;
 before(async () => {
@@ -34,6 +36,7 @@ async function framesRun(page) {
 test('the page opens on the start notice with a black picture and no console error', async () => {
   const {page, errors} = await openPage(chromium.browser, `${server.url}/index.html`);
   await waitForNotice(page, START);
+  assert.match(await caution(page), /^For viewers sensitive to flashing: .*WCAG general-flash and red-flash thresholds\.$/);
   assert.equal(litPixels(await canvasPixels(page)), 0);
   await sleep(300);
   assert.deepEqual(errors, []);
@@ -46,6 +49,7 @@ test('the gesture starts the show: frames change, the cursor hides, Esc ends it 
   await page.mouse.click(512, 384);
   await sleep(1000);
   assert.equal(await noticeText(page), '');
+  assert.equal(await caution(page), '', 'the flashing notice stays once the show runs');
   const running = await framesRun(page);
   assert.ok(running.lit > 100000, `only ${running.lit} pixels lit`);
   assert.ok(running.changed, 'the picture did not change between frames');
