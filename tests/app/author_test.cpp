@@ -149,6 +149,18 @@ TEST_F(Author, SpaceFreezesShowTimePictureAndMusic) {
     EXPECT_EQ(music_.calls, (std::vector<std::string>{"play", "seek 1000", "pause", "resume"}));
 }
 
+TEST_F(Author, AJumpWhilePausedDrawsItsNewPictureOnceThenHoldsIt) {
+    start("0 5 0\n", {0, true});
+    pass_at(1000);
+    pass_at(1016, {kSpace});
+    const int updates = updates_;
+    pass_at(1033, {kRight});
+    EXPECT_EQ(form_->show_time(), 6016u);
+    EXPECT_EQ(updates_, updates + 1);
+    for (std::uint32_t t : {1050u, 1066u, 1083u, 3000u}) pass_at(t);
+    EXPECT_EQ(updates_, updates + 1);
+}
+
 TEST_F(Author, LeftAndRightJumpFiveSecondsRebuildingTheEffectAndSeekingTheMusic) {
     start("0 1 0\n2000 99 0\n3000 2 1\n20000 100 0\n", {0, true});
     pass_at(1000);
