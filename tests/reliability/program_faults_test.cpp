@@ -318,7 +318,10 @@ TEST_P(StopSignalWithBox, EndsTheShowWhileTheErrorBoxIsOpen) {
     ASSERT_FALSE(screen.display().empty()) << "Xvfb did not start";
     write_file(data_ / "Efekty.dat", "0 5 0\n1x 2 0\n");  // a bad number: the box, then fire
     Child show({"--window", "--data", data_.string()},
+               // SDL's software renderer and window surface: Mesa's GL, which SDL loads and unloads,
+               // keeps a block that the sanitized build's leak check can name no library for.
                {{"DISPLAY", screen.display()}, {"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"},
+                {"SDL_RENDER_DRIVER", "software"}, {"SDL_FRAMEBUFFER_ACCELERATION", "0"},
                 {"TOLVIK_ALLOW_HIDDEN_DISPLAY", ""}},
                dir_.path());
     ASSERT_TRUE(show.spawned());
