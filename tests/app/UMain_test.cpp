@@ -107,6 +107,7 @@ protected:
         });
         set_effect_factory([this](std::int32_t kind, std::int32_t param) -> std::unique_ptr<TCustomEfekt> {
             if (kind == throwing_kind_) throw std::runtime_error("no memory for the effect");
+            if (kind == -throwing_kind_) throw 42;  // not an exception class
             if (kind < 1 || kind > 10) return nullptr;
             created_.emplace_back(kind, param);
             return std::make_unique<FakeEffect>(kind);
@@ -374,6 +375,17 @@ TEST_F(UMain, EffectConstructorFailureSkipsFrameAndShowGoesOn) {
     EXPECT_FALSE(centre_marked());
     frame_at(1000);
     EXPECT_EQ(created_, (Pairs{{2, 0}, {1, 0}}));
+}
+
+TEST_F(UMain, EffectConstructorFailureIsReportedWithItsRequest) {
+    throwing_kind_ = 6;
+    start("0 6 3\n100 -6 4\n");
+    testing::internal::CaptureStderr();
+    frame_at(0);
+    frame_at(100);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              program_name() + ": effect 6 (param 3) failed: no memory for the effect\n" + program_name() +
+                  ": effect -6 (param 4) failed: unknown error\n");
 }
 
 TEST_F(UMain, ShutdownFreesMusicThenShowsCursor) {

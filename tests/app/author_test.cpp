@@ -161,6 +161,26 @@ TEST_F(Author, AJumpWhilePausedDrawsItsNewPictureOnceThenHoldsIt) {
     EXPECT_EQ(updates_, updates + 1);
 }
 
+// Off 60 Hz the steps keep to a grid, which a jump starts again at its target.
+TEST_F(Author, AJumpBackOnAFastScreenDrawsAtOnce) {
+    display_.set_refresh_rate(144);
+    start("0 1 0\n500 2 0\n", {0, true});
+    for (std::uint32_t t : {1000u, 1007u}) pass_at(t);
+    const int updates = updates_;
+    pass_at(1014, {kLeft});
+    EXPECT_EQ(form_->show_time(), 0u);
+    EXPECT_EQ(updates_, updates + 1);
+    EXPECT_EQ(created_.back(), (Pair{1, 0}));
+}
+
+TEST_F(Author, BeforeTheFirstEntryTheStatusLineSaysNoneIsInForce) {
+    start("500 1 0\n", {0, true});
+    pass_at(1000);
+    EXPECT_NE(form_->status_line().find("entry 1 of 1"), std::string::npos) << form_->status_line();
+    pass_at(1016, {kLeft});
+    EXPECT_NE(form_->status_line().find("no entry in force"), std::string::npos) << form_->status_line();
+}
+
 TEST_F(Author, LeftAndRightJumpFiveSecondsRebuildingTheEffectAndSeekingTheMusic) {
     start("0 1 0\n2000 99 0\n3000 2 1\n20000 100 0\n", {0, true});
     pass_at(1000);

@@ -175,6 +175,16 @@ TEST_F(ScreenRate, ARefreshBetweenStepsShowsTheLastPictureWithItsLinesDrawnAfres
     EXPECT_TRUE(same(shown_[3], shown_[2]));
 }
 
+TEST_F(ScreenRate, WithTheFpsLineOnEachStepShowsItsOwnPicture) {
+    keep_shown_ = true;
+    start(120);
+    form_->ShowFps = true;
+    for (std::uint32_t ms : {0u, 8u, 16u}) refresh_at(ms);
+    ASSERT_EQ(steps_.size(), 2u);
+    EXPECT_NE(shown_.back().get_pixel(2, 300), 0u);
+    EXPECT_FALSE(same(shown_[2], shown_[1]));
+}
+
 TEST_F(ScreenRate, AFailedStepShowsNothingOfItsHalfDrawnPicture) {
     keep_shown_ = true;
     failing_step_ = 2;
