@@ -6,21 +6,12 @@
 #include <benchmark/benchmark.h>
 
 #include "flash_meter.h"
+#include "noisy_frame.h"
 #include "picture.h"
-#include "random.h"
 
 namespace {
 
 constexpr int kW = 800, kH = 600;
-
-Picture noisy_frame() {
-    Picture p(PixelFormat::Rgb565);
-    p.resize(kW, kH);
-    seed_random(3);
-    auto* px = p.row_as<Rgb565>(0);
-    for (int i = 0; i < kW * kH; ++i) px[i] = static_cast<std::uint16_t>(Random(65536));
-    return p;
-}
 
 void BM_FlashMeterFrame(benchmark::State& state) {
     const Picture frame = noisy_frame();

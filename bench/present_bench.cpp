@@ -8,21 +8,12 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include "noisy_frame.h"
 #include "picture.h"
-#include "random.h"
 
 namespace {
 
 constexpr int kW = 800, kH = 600;
-
-Picture noisy_frame() {
-    Picture p(PixelFormat::Rgb565);
-    p.resize(kW, kH);
-    seed_random(3);
-    auto* px = p.row_as<Rgb565>(0);
-    for (int i = 0; i < kW * kH; ++i) px[i] = static_cast<std::uint16_t>(Random(65536));
-    return p;
-}
 
 // The conversion SDL does for an RGB565 texture on a renderer without 16-bit textures.
 void BM_PresentSdlConvert(benchmark::State& state) {
