@@ -8,11 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "UEfekty.h"
 #include "UMain.h"
-#include "clock.h"
 #include "display.h"
-#include "message_box.h"
+#include "headless_show.h"
 #include "paths.h"
 #include "output_folder.h"
 #include "png_writer.h"
@@ -68,15 +66,6 @@ struct FrameSink {
         } catch (const std::exception& e) {
             error = e.what();
         }
-    }
-};
-
-// Restores the process-wide hooks whatever way the capture ends.
-struct HookGuard {
-    ~HookGuard() {
-        set_error_box_hook({});
-        set_sound_backend(nullptr);
-        use_real_clock();
     }
 };
 
@@ -155,28 +144,16 @@ std::string progress_line(std::uint64_t done_ms, std::uint64_t total_ms, double 
 int run_capture(const CaptureSettings& settings) {
     // Stop signals end the capture in order: the frames so far, the music up to them, the video finished.
     StopSignals signals;
-    HookGuard restore;
-    set_error_box_hook([](const std::string& caption, const std::string& text) {
-        std::fprintf(stderr, "%s: %s: %s\n", program_name().c_str(), caption.c_str(), text.c_str());
-    });
-    set_virtual_tick(settings.tick0 + settings.start);
-    std::unique_ptr<OfflineSoundBackend> sound = make_offline_sound_backend();
-    set_sound_backend(sound.get());
-
     FrameSink sink;
-    std::unique_ptr<TDXDraw> display = make_offscreen_display([&](const Picture& frame) { sink.consume(frame); });
-    bool terminated = false;
-    TfrmMain frmMain(*display, [&] { terminated = true; });
-    frmMain.set_controls(ShowControls{settings.start, false, true});
+    HeadlessShow show(settings.tick0, settings.start, [&](const Picture& frame) { sink.consume(frame); },
+                      [](const std::string& caption, const std::string& text) {
+                          std::fprintf(stderr, "%s: %s: %s\n", program_name().c_str(), caption.c_str(), text.c_str());
+                      });
+    TfrmMain& frmMain = show.form();
     std::unique_ptr<OutputFolder> folder;
     std::unique_ptr<VideoEncoder> video;
-    auto shut_down = [&] {
-        reset_effects_unit();
-        frmMain.Destroy();
-    };
+    const auto shut_down = [&] { show.shut_down(); };
 
-    display->Initialize();
-    frmMain.DXDrawInitialize();
     if (!frmMain.EndCueLoaded && !settings.until) {
         std::fprintf(stderr, "%s: the timeline has no end cue; --capture needs --until MS\n", program_name().c_str());
         shut_down();
@@ -248,10 +225,9 @@ int run_capture(const CaptureSettings& settings) {
         const std::uint64_t t = settings.start + k * 1000 / static_cast<std::uint64_t>(settings.fps);
         if (t > 0xFFFFFFFFu || (settings.until && t > *settings.until)) break;
         const auto show_time = static_cast<std::uint32_t>(t);
-        set_virtual_tick(settings.tick0 + show_time);
         // The music heard up to this frame, before the frame's cues act; the sound begins with the first frame.
         try {
-            sound->advance_to(show_time - settings.start);
+            show.advance_to(show_time);
         } catch (const std::exception& e) {
             sink.error = e.what();
             break;
@@ -272,7 +248,7 @@ int run_capture(const CaptureSettings& settings) {
         }
         if (!sink.error.empty()) break;
         progress.show(show_time);
-        if (terminated) break;
+        if (show.closed()) break;
         if (stopped_at) {
             frmMain.Close();
             break;
@@ -293,7 +269,7 @@ int run_capture(const CaptureSettings& settings) {
                      signal_name(stop_signal).c_str(), static_cast<unsigned>(*stopped_at));
 
     // The music up to the last frame; a video that cannot be finished needs none.
-    const auto music = [&](const ByteSink& out) { sound->write_wav(out); };
+    const auto music = [&](const ByteSink& out) { show.sound().write_wav(out); };
     const unsigned before_music = signals.count();
     try {
         if (!video) folder->write("music.wav", music);

@@ -1,0 +1,38 @@
+#include "headless_show.h"
+
+#include "UEfekty.h"
+#include "clock.h"
+
+HeadlessShow::Hooks::~Hooks() {
+    set_error_box_hook({});
+    set_sound_backend(nullptr);
+    use_real_clock();
+}
+
+HeadlessShow::HeadlessShow(std::uint32_t tick0, std::uint32_t start, FrameConsumer consumer, ErrorBoxHook box)
+    : tick0_(tick0), start_(start) {
+    set_error_box_hook(std::move(box));
+    set_virtual_tick(tick0 + start);
+    sound_ = make_offline_sound_backend();
+    set_sound_backend(sound_.get());
+    display_ = make_offscreen_display(std::move(consumer));
+    form_ = std::make_unique<TfrmMain>(*display_, [this] { closed_ = true; });
+    form_->set_controls(ShowControls{start, false, true});
+    display_->Initialize();
+    form_->DXDrawInitialize();
+}
+
+HeadlessShow::~HeadlessShow() {
+    shut_down();
+    form_.reset();
+}
+
+void HeadlessShow::advance_to(std::uint32_t t) {
+    set_virtual_tick(tick0_ + t);
+    sound_->advance_to(t - start_);
+}
+
+void HeadlessShow::shut_down() {
+    reset_effects_unit();
+    form_->Destroy();
+}
