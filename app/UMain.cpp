@@ -29,6 +29,11 @@ constexpr std::int64_t kJumpMs = 5000;
 // The stop rule compares show time + MusicTime with this bound.
 constexpr std::uint32_t kMusicStopSum = 141000;
 
+// The entries a frame may read: the count the loader keeps, never past the table itself.
+std::size_t entries_in_table() {
+    return TimelineCount > 0 ? std::min<std::size_t>(static_cast<std::size_t>(TimelineCount), Timeline.size()) : 0;
+}
+
 // The FPS line's look, in its order: solid black box, plain Verdana 8 pt in the given colour.
 void set_line_style(TCanvas& canvas, TColor colour) {
     canvas.Brush.SetStyle(bsSolid);
@@ -87,7 +92,7 @@ void TfrmMain::DXTimerTimer() {
     // The cues keep to the refresh, as the music and show time do; the effects keep to their steps.
     // They are looked at only while the table holds an entry, and at most once a frame, as they
     // act only once.
-    const std::size_t count = TimelineCount > 0 ? std::min<std::size_t>(TimelineCount, Timeline.size()) : 0;
+    const std::size_t count = entries_in_table();
     if (count > 0) {
         if (show_time >= EndTime) Close();
         if (show_time >= MusicTime && !MusicStarted) {
@@ -140,7 +145,7 @@ void TfrmMain::DXTimerTimer() {
 bool TfrmMain::set_effect_at(std::uint32_t show_time) {
     std::int32_t kind = 0, param = 0;
     in_force_ = -1;
-    const std::size_t count = TimelineCount > 0 ? std::min<std::size_t>(TimelineCount, Timeline.size()) : 0;
+    const std::size_t count = entries_in_table();
     if (count > 0) {
         if (index_.size() != count) index_.rebuild(Timeline, count);
         // File order, not time order: the first entry still ahead ends the walk.
@@ -345,7 +350,7 @@ void TfrmMain::rebuild_effect(std::uint32_t show_time) {
     std::int32_t kind = 0, param = 0;
     std::uint32_t latest = 0, began = 0;
     bool found = false;
-    const std::size_t count = TimelineCount > 0 ? std::min<std::size_t>(TimelineCount, Timeline.size()) : 0;
+    const std::size_t count = entries_in_table();
     for (std::size_t i = 0; i < count && Timeline[i].Time <= show_time; ++i) {
         latest = std::max(latest, Timeline[i].Time);
         if (Timeline[i].Kind == 99 || Timeline[i].Kind == 100) continue;
