@@ -152,11 +152,9 @@ int run_capture(const CaptureSettings& settings) {
     TfrmMain& frmMain = show.form();
     std::unique_ptr<OutputFolder> folder;
     std::unique_ptr<VideoEncoder> video;
-    const auto shut_down = [&] { show.shut_down(); };
 
     if (!frmMain.EndCueLoaded && !settings.until) {
         std::fprintf(stderr, "%s: the timeline has no end cue; --capture needs --until MS\n", program_name().c_str());
-        shut_down();
         return 2;
     }
     // The end cue closes the show in the frame at or after it; --until may come first.
@@ -166,7 +164,6 @@ int run_capture(const CaptureSettings& settings) {
         std::fprintf(stderr, "%s: --shots %u lies after the timeline's end cue at %u ms (its last frame is at %llu ms)\n", program_name().c_str(),
                      static_cast<unsigned>(settings.shots.back()), static_cast<unsigned>(frmMain.EndTime),
                      static_cast<unsigned long long>(last));
-        shut_down();
         return 2;
     }
     // Every limit known from the options and the timeline is met before the first frame.
@@ -180,7 +177,6 @@ int run_capture(const CaptureSettings& settings) {
                      static_cast<unsigned long long>(last), music_ms / 1000.0, static_cast<unsigned>(settings.start),
                      OfflineSoundBackend::kLongestWavMs / 1000.0,
                      static_cast<unsigned long long>(settings.start + OfflineSoundBackend::kLongestWavMs));
-        shut_down();
         return 2;
     }
     // What a capture killed outright left of its video's parts; a living one's are held and kept.
@@ -212,7 +208,6 @@ int run_capture(const CaptureSettings& settings) {
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s: %s\n", program_name().c_str(), e.what());
-        shut_down();
         return 1;
     }
 
@@ -301,7 +296,6 @@ int run_capture(const CaptureSettings& settings) {
     video.reset();
     if (!frmMain.TimelineLoadedCleanly)
         report(std::string("the recording runs as the show would, but ") + kTimelineFileName + " could not be read (see above)");
-    shut_down();
     if (stop_signal) return 128 + stop_signal;
     return failed ? 1 : 0;
 }

@@ -23,16 +23,12 @@ HeadlessShow::HeadlessShow(std::uint32_t tick0, std::uint32_t start, FrameConsum
 }
 
 HeadlessShow::~HeadlessShow() {
-    shut_down();
+    // The host lets the effects unit go before the window is destroyed.
+    reset_effects_unit();
     form_.reset();
 }
 
 void HeadlessShow::advance_to(std::uint32_t t) {
     set_virtual_tick(tick0_ + t);
     sound_->advance_to(t - start_);
-}
-
-void HeadlessShow::shut_down() {
-    reset_effects_unit();
-    form_->Destroy();
 }

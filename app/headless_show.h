@@ -16,7 +16,7 @@ public:
     // The window is made and shown (the timeline loaded) at show time start, read at tick0 + start;
     // the effects step on the 60 Hz grid whatever the frame rate.
     HeadlessShow(std::uint32_t tick0, std::uint32_t start, FrameConsumer consumer, ErrorBoxHook box);
-    ~HeadlessShow();                        // shuts down, then puts every process-wide hook back
+    ~HeadlessShow();                        // the effects let go, the window shut down, the hooks put back
     HeadlessShow(const HeadlessShow&) = delete;
     HeadlessShow& operator=(const HeadlessShow&) = delete;
 
@@ -26,7 +26,6 @@ public:
     // The clock at show time t and the music heard up to it, before that frame's cues act.
     // Throws what the music's rendering throws.
     void advance_to(std::uint32_t t);
-    void shut_down();                       // the effects let go, then the window; idempotent
 
 private:
     // Restores the hooks after the window, whose destruction frees the song through the offline sound.

@@ -108,17 +108,31 @@ const std::vector<SequenceCase> kSequences = {
 
 class FlashSequence : public ::testing::TestWithParam<SequenceCase> {};
 
-TEST_P(FlashSequence, CountsTheMostTransitionsInASecond) {
-    const SequenceCase& c = GetParam();
-    FlashMeter meter;
+// Two seconds of a drawing at 60 frames a second, measured.
+std::unique_ptr<FlashMeter> measured(const Draw& draw) {
+    auto meter = std::make_unique<FlashMeter>();
     Picture frame(PixelFormat::Rgb565);
     frame.resize(kW, kH);
     for (int k = 0; k < 120; ++k) {
-        c.draw(k, frame);
-        meter.add_frame(static_cast<std::uint32_t>(k * 1000 / 60), frame);
+        draw(k, frame);
+        meter->add_frame(static_cast<std::uint32_t>(k * 1000 / 60), frame);
     }
-    EXPECT_EQ(meter.most_transitions(Kind::General), c.general);
-    EXPECT_EQ(meter.most_transitions(Kind::Red), c.red);
+    return meter;
+}
+
+TEST_P(FlashSequence, CountsTheMostTransitionsInASecond) {
+    const SequenceCase& c = GetParam();
+    const auto meter = measured(c.draw);
+    EXPECT_EQ(meter->most_transitions(Kind::General), c.general);
+    EXPECT_EQ(meter->most_transitions(Kind::Red), c.red);
+}
+
+// The thresholds allow three flashes a second and no more.
+TEST(FlashLimit, ThreeFlashesASecondAreWithinItAndFourAreNot) {
+    EXPECT_LE(measured(alternate(kBlack, kWhite, 6))->most_transitions(Kind::General), flash::kMostTransitions);
+    EXPECT_GT(measured(alternate(kBlack, kWhite, 8))->most_transitions(Kind::General), flash::kMostTransitions);
+    EXPECT_LE(measured(alternate(kBlack, kRed, 6))->most_transitions(Kind::Red), flash::kMostTransitions);
+    EXPECT_GT(measured(alternate(kBlack, kRed, 8))->most_transitions(Kind::Red), flash::kMostTransitions);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FlashSequence, ::testing::ValuesIn(kSequences),

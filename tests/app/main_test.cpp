@@ -290,7 +290,7 @@ TEST_F(Program, CaptureLoaderErrorGoesToStderr) {
     write_timeline("0 1 0\n100 x 0\n");
     RunResult r = run("--capture " + (dir_ / "cap").string() + " " + data_arg() + " --until 0");
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_NE(r.err.find("Jakiś błąd podczas wczytywania Efekty.dat :("), std::string::npos);
+    EXPECT_NE(r.err.find(": Błąd: Jakiś błąd podczas wczytywania Efekty.dat :(\n"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("line 2"), std::string::npos);
     EXPECT_EQ(pngs(dir_ / "cap"), (std::set<std::string>{"0000000.png"}));
 }
