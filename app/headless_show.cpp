@@ -22,11 +22,8 @@ HeadlessShow::HeadlessShow(std::uint32_t tick0, std::uint32_t start, FrameConsum
     form_->DXDrawInitialize();
 }
 
-HeadlessShow::~HeadlessShow() {
-    // The host lets the effects unit go before the window is destroyed.
-    reset_effects_unit();
-    form_.reset();
-}
+// The host lets the effects unit go before the window, the first member to go, is destroyed.
+HeadlessShow::~HeadlessShow() { reset_effects_unit(); }
 
 void HeadlessShow::advance_to(std::uint32_t t) {
     set_virtual_tick(tick0_ + t);

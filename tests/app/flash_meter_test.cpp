@@ -127,12 +127,12 @@ TEST_P(FlashSequence, CountsTheMostTransitionsInASecond) {
     EXPECT_EQ(meter->most_transitions(Kind::Red), c.red);
 }
 
-// The thresholds allow three flashes a second and no more.
-TEST(FlashLimit, ThreeFlashesASecondAreWithinItAndFourAreNot) {
+// The thresholds allow three flashes a second and no more: six transitions pass, a seventh fails.
+TEST(FlashLimit, ThreeFlashesASecondAreWithinItAndAnyMoreAreNot) {
     EXPECT_LE(measured(alternate(kBlack, kWhite, 6))->most_transitions(Kind::General), flash::kMostTransitions);
-    EXPECT_GT(measured(alternate(kBlack, kWhite, 8))->most_transitions(Kind::General), flash::kMostTransitions);
+    EXPECT_GT(measured(alternate(kBlack, kWhite, 7))->most_transitions(Kind::General), flash::kMostTransitions);
     EXPECT_LE(measured(alternate(kBlack, kRed, 6))->most_transitions(Kind::Red), flash::kMostTransitions);
-    EXPECT_GT(measured(alternate(kBlack, kRed, 8))->most_transitions(Kind::Red), flash::kMostTransitions);
+    EXPECT_GT(measured(alternate(kBlack, kRed, 7))->most_transitions(Kind::Red), flash::kMostTransitions);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FlashSequence, ::testing::ValuesIn(kSequences),
